@@ -1,0 +1,300 @@
+#include "lib/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+#include "lib/http_status.h"
+#include "lib/url.h"
+#include "support/fake_services.h"
+
+namespace vorn {
+namespace {
+
+using test::FakeResponse;
+using test::FakeServices;
+using namespace std::chrono_literals;
+
+HttpClientPtr make_client(HttpProfile profile = HttpProfile::shared(), ProxySettings proxy = {}) {
+    auto client = HttpClient::create(std::move(profile), std::move(proxy));
+    EXPECT_TRUE(client.ok());
+    return *client;
+}
+
+TEST(HttpClient, ProfilesCarryTheirUserAgentsAndLimits) {
+    EXPECT_EQ(HttpProfile::shared().user_agent, "VornLauncher/1.0.0 (support@vornlauncher.net)");
+    EXPECT_EQ(HttpProfile::shared().total_timeout, 60s);
+    EXPECT_EQ(HttpProfile::shared().connect_timeout, 0ms);
+    EXPECT_EQ(HttpProfile::update().user_agent, "VornLauncher/1.1.0");
+    EXPECT_EQ(HttpProfile::update().connect_timeout, 12s);
+    EXPECT_EQ(HttpProfile::update().total_timeout, 0ms);
+    EXPECT_EQ(HttpProfile::java_download().user_agent, "VornLauncher/1.0");
+    EXPECT_EQ(HttpProfile::java_download().total_timeout, 0ms);
+}
+
+TEST(HttpClient, SendsMethodsQueryHeadersAndBodies) {
+    FakeServices fake;
+    fake.on("*", "/api", FakeResponse::json(R"({"ok":true})"));
+    auto client = make_client();
+
+    struct Case {
+        HttpRequest request;
+        std::string method, target, body, content_type;
+    };
+    std::vector<Case> cases = {
+        {HttpRequest::get(fake.url("/api")).with_query("q", "a b+c").with_query("n", "ü"), "GET",
+         "/api?q=a%20b%2Bc&n=%C3%BC", "", ""},
+        {HttpRequest::post(fake.url("/api")).with_form({{"client_id", "x y"}, {"scope", "a&b"}}), "POST", "/api",
+         "client_id=x%20y&scope=a%26b", "application/x-www-form-urlencoded"},
+        {HttpRequest::put(fake.url("/api")).with_json({{"capeId", "c1"}}), "PUT", "/api", R"({"capeId":"c1"})",
+         "application/json"},
+        {HttpRequest::del(fake.url("/api")), "DELETE", "/api", "", ""},
+    };
+    for (auto& c : cases) {
+        c.request.with_bearer("token-1").with_header("x-xbl-contract-version", "2");
+        fake.clear_log();
+        auto response = client->send(c.request);
+        ASSERT_TRUE(response.ok()) << response.error();
+        EXPECT_EQ(response->status, 200);
+        EXPECT_EQ(response->body, R"({"ok":true})");
+        EXPECT_EQ((*response->json())["ok"], true);
+        auto seen = fake.requests().at(0);
+        EXPECT_EQ(seen.method, c.method);
+        EXPECT_EQ(seen.target, c.target);
+        EXPECT_EQ(seen.body, c.body);
+        EXPECT_EQ(seen.header("Content-Type"), c.content_type);
+        EXPECT_EQ(seen.header("Authorization"), "Bearer token-1");
+        EXPECT_EQ(seen.header("x-xbl-contract-version"), "2");
+        EXPECT_EQ(seen.header("User-Agent"), "VornLauncher/1.0.0 (support@vornlauncher.net)");
+    }
+}
+
+TEST(HttpClient, AnswersAnyStatusAndStreamsWithTheAnnouncedLength) {
+    FakeServices fake;
+    fake.on("GET", "/missing", FakeResponse::json(R"({"error":"nope"})", 404));
+    std::string big(300000, 'x');
+    fake.on("GET", "/big", FakeResponse::bytes(big).slowly(65536, 1ms));
+    auto client = make_client();
+
+    auto missing = client->send(HttpRequest::get(fake.url("/missing")));
+    ASSERT_TRUE(missing.ok());
+    EXPECT_EQ(missing->status, 404);
+    EXPECT_FALSE(missing->success());
+    EXPECT_EQ(status_text(missing->status), "404 Not Found");
+
+    std::optional<std::uint64_t> announced;
+    std::string received;
+    int pieces = 0;
+    auto outcome = client->stream(
+        HttpRequest::get(fake.url("/big")),
+        [&](const HttpResponseHead& head) {
+            announced = head.content_length;
+            return true;
+        },
+        [&](std::string_view chunk) {
+            received += chunk;
+            ++pieces;
+            return true;
+        });
+    ASSERT_TRUE(outcome.ok()) << outcome.error;
+    EXPECT_EQ(announced, big.size());
+    EXPECT_EQ(received, big);
+    EXPECT_GT(pieces, 1);
+}
+
+TEST(HttpClient, ReasonPhrases) {
+    const std::map<int, std::string> cases = {{200, "200 OK"},
+                                              {404, "404 Not Found"},
+                                              {429, "429 Too Many Requests"},
+                                              {503, "503 Service Unavailable"},
+                                              {599, "599 <unknown status code>"}};
+    for (const auto& [status, text] : cases) EXPECT_EQ(status_text(status), text);
+}
+
+TEST(HttpClient, TellsSendFailuresFromBodyFailures) {
+    FakeServices fake;
+    fake.on("GET", "/dropped", FakeResponse::dropped());
+    fake.on("GET", "/cut", FakeResponse::cut_off(std::string(10000, 'z')));
+    fake.on("GET", "/html", FakeResponse::text("<html>hi</html>", 500, "text/html"));
+    auto client = make_client();
+    auto run = [&](const std::string& url) { return client->stream(HttpRequest::get(url), nullptr, nullptr); };
+
+    EXPECT_EQ(run(fake.url("/dropped")).failure, HttpOutcome::Failure::Send);
+    auto cut = run(fake.url("/cut"));
+    EXPECT_EQ(cut.failure, HttpOutcome::Failure::Body);
+    ASSERT_TRUE(cut.head.has_value());
+    EXPECT_EQ(cut.head->status, 200);
+
+    // A port nobody listens on.
+    int closed_port;
+    {
+        FakeServices gone;
+        closed_port = gone.port();
+    }
+    auto refused = run("http://127.0.0.1:" + std::to_string(closed_port) + "/");
+    EXPECT_EQ(refused.failure, HttpOutcome::Failure::Send);
+    EXPECT_FALSE(refused.error.empty());
+
+    auto html = client->send(HttpRequest::get(fake.url("/html")));
+    ASSERT_TRUE(html.ok());
+    auto decoded = html->json();
+    ASSERT_FALSE(decoded.ok());
+    EXPECT_EQ(decoded.error().rfind("error decoding response body: ", 0), 0u) << decoded.error();
+}
+
+TEST(HttpClient, OnlyHttpAndHttpsAreSpoken) {
+    auto client = make_client();
+    for (const char* url : {"ftp://127.0.0.1/x", "file:///etc/passwd", "gopher://127.0.0.1/", "not a url"}) {
+        auto outcome = client->stream(HttpRequest::get(url), nullptr, nullptr);
+        EXPECT_EQ(outcome.failure, HttpOutcome::Failure::Send) << url;
+    }
+}
+
+TEST(HttpClient, RedirectRules) {
+    struct Case {
+        std::string from, to;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"https://a.example/x", "https://b.example/y", true},
+        {"http://a.example/x", "https://a.example/y", true},
+        {"https://a.example/x", "http://a.example/y", false},
+        {"https://a.example/x", "http://127.0.0.1:8080/y", true},
+        {"https://a.example/x", "http://localhost/y", true},
+        {"https://a.example/x", "http://[::1]:9/y", true},
+        {"https://a.example/x", "http://localhost.evil.example/y", false},
+        {"http://a.example/x", "ftp://a.example/y", false},
+        {"https://a.example/x", "file:///etc/passwd", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(!redirect_refusal(c.from, c.to).has_value(), c.allowed) << c.from << " -> " << c.to;
+}
+
+TEST(HttpClient, FollowsRedirectsWithoutLeakingCredentials) {
+    FakeServices first, other;
+    other.on("*", "/landing", FakeResponse::json("{}"));
+    first.on("*", "/landing", FakeResponse::json("{}"));
+    first.on("*", "/same", FakeResponse::redirect("/landing", 307));
+    first.on("*", "/away", FakeResponse::redirect(other.url("/landing"), 302));
+    first.on("*", "/see-other", FakeResponse::redirect("/landing", 303));
+    first.on("*", "/ftp", FakeResponse::redirect("ftp://127.0.0.1/file"));
+    first.on("*", "/loop", FakeResponse::redirect("/loop"));
+    auto client = make_client();
+    auto with_secrets = [](HttpRequest r) {
+        return r.with_bearer("secret").with_header("x-api-key", "key").with_header("Accept", "application/json");
+    };
+
+    // Same origin: everything is kept, the method and body too (307).
+    auto same = client->send(with_secrets(HttpRequest::post(first.url("/same")).with_json({{"a", 1}})));
+    ASSERT_TRUE(same.ok()) << same.error();
+    auto landed = first.requests_to("/landing").at(0);
+    EXPECT_EQ(landed.method, "POST");
+    EXPECT_EQ(landed.body, R"({"a":1})");
+    EXPECT_EQ(landed.header("Authorization"), "Bearer secret");
+    EXPECT_EQ(landed.header("x-api-key"), "key");
+    EXPECT_EQ(same->url, first.url("/landing"));
+
+    // Another origin (another port): credentials stay behind, other headers go along.
+    auto away = client->send(with_secrets(HttpRequest::get(first.url("/away"))));
+    ASSERT_TRUE(away.ok()) << away.error();
+    auto arrived = other.requests_to("/landing").at(0);
+    EXPECT_FALSE(arrived.has_header("Authorization"));
+    EXPECT_FALSE(arrived.has_header("x-api-key"));
+    EXPECT_EQ(arrived.header("Accept"), "application/json");
+
+    // 303 turns a POST into a GET without body.
+    first.clear_log();
+    ASSERT_TRUE(client->send(HttpRequest::post(first.url("/see-other")).with_json({{"a", 1}})).ok());
+    landed = first.requests_to("/landing").at(0);
+    EXPECT_EQ(landed.method, "GET");
+    EXPECT_EQ(landed.body, "");
+
+    EXPECT_FALSE(client->send(HttpRequest::get(first.url("/ftp"))).ok());
+    auto loop = client->send(HttpRequest::get(first.url("/loop")));
+    ASSERT_FALSE(loop.ok());
+    EXPECT_EQ(loop.error(), "too many redirects");
+}
+
+TEST(HttpClient, TotalTimeOutAndStallTimeOut) {
+    FakeServices fake;
+    fake.on("GET", "/slow-answer", FakeResponse::json("{}").after(3s));
+    auto stalling = FakeResponse::bytes(std::string(4000, 's')).slowly(1000, 2500ms);
+    fake.on("GET", "/stall", stalling);
+    auto client = make_client();
+
+    auto request = HttpRequest::get(fake.url("/slow-answer"));
+    request.timeout = 300ms;
+    auto timed_out = client->stream(request, nullptr, nullptr);
+    EXPECT_EQ(timed_out.failure, HttpOutcome::Failure::Send);
+
+    auto stall = HttpRequest::get(fake.url("/stall"));
+    stall.timeout = 0ms;
+    stall.stall_timeout = 1s;
+    auto stalled = client->stream(stall, nullptr, nullptr);
+    EXPECT_EQ(stalled.failure, HttpOutcome::Failure::Body) << stalled.error;
+}
+
+TEST(HttpClient, ReusesConnectionsAndServesThreadsAtOnce) {
+    FakeServices fake;
+    fake.on("GET", "/a", FakeResponse::json("{}"));
+    fake.on("GET", "/wait", FakeResponse::json("{}").after(200ms));
+    auto client = make_client();
+
+    ASSERT_TRUE(client->send(HttpRequest::get(fake.url("/a"))).ok());
+    ASSERT_TRUE(client->send(HttpRequest::get(fake.url("/a"))).ok());
+    auto seen = fake.requests();
+    EXPECT_EQ(seen.at(0).client_port, seen.at(1).client_port);
+
+    std::vector<std::thread> threads;
+    std::atomic<int> good{0};
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&] {
+            if (client->send(HttpRequest::get(fake.url("/wait"))).ok()) ++good;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(good, 8);
+    EXPECT_GE(fake.max_in_flight(), 2);
+}
+
+TEST(HttpClient, ProxiesFromEitherCaseOfTheEnvironment) {
+    auto env = [](std::map<std::string, std::string> vars) {
+        return ProxySettings::from_environment([vars](const char* name) -> const char* {
+            auto it = vars.find(name);
+            return it == vars.end() ? nullptr : it->second.c_str();
+        });
+    };
+    EXPECT_EQ(env({{"HTTP_PROXY", "http://upper:1"}}).proxy_for("http://x.example/"), "http://upper:1");
+    EXPECT_EQ(env({{"http_proxy", "http://lower:1"}, {"HTTP_PROXY", "http://upper:1"}}).proxy_for("http://x.example/"),
+              "http://lower:1");
+    EXPECT_EQ(env({{"HTTPS_PROXY", "http://s:1"}}).proxy_for("https://x.example/"), "http://s:1");
+    EXPECT_EQ(env({{"HTTPS_PROXY", "http://s:1"}}).proxy_for("http://x.example/"), "");
+    EXPECT_EQ(env({{"ALL_PROXY", "http://all:1"}}).proxy_for("https://x.example/"), "http://all:1");
+    EXPECT_EQ(env({{"all_proxy", "http://all:1"}, {"HTTP_PROXY", "http://h:1"}}).proxy_for("http://x.example/"),
+              "http://h:1");
+    EXPECT_EQ(env({{"NO_PROXY", "127.0.0.1,localhost"}}).no_proxy, "127.0.0.1,localhost");
+    EXPECT_EQ(env({{"no_proxy", "a"}, {"NO_PROXY", "b"}}).no_proxy, "a");
+
+    // Through a proxy: the request goes to the proxy in absolute form; NO_PROXY hosts go direct.
+    FakeServices proxy, direct;
+    proxy.on("GET", "http://service.invalid/path", FakeResponse::json(R"({"via":"proxy"})"));
+    direct.on("GET", "/path", FakeResponse::json(R"({"via":"direct"})"));
+    auto client = make_client(HttpProfile::shared(), env({{"HTTP_PROXY", proxy.url()}, {"NO_PROXY", "127.0.0.1"}}));
+    auto via_proxy = client->send(HttpRequest::get("http://service.invalid/path"));
+    ASSERT_TRUE(via_proxy.ok()) << via_proxy.error();
+    EXPECT_EQ(via_proxy->body, R"({"via":"proxy"})");
+    auto bypass = client->send(HttpRequest::get(direct.url("/path")));
+    ASSERT_TRUE(bypass.ok()) << bypass.error();
+    EXPECT_EQ(bypass->body, R"({"via":"direct"})");
+    EXPECT_EQ(proxy.requests().size(), 1u);
+}
+
+TEST(Url, PercentEncodingKeepsOnlyUnreservedBytes) {
+    EXPECT_EQ(percent_encode("1.21 Pre-Release 1"), "1.21%20Pre-Release%201");
+    EXPECT_EQ(percent_encode("1.20.1+build"), "1.20.1%2Bbuild");
+    EXPECT_EQ(percent_encode("a~b_c-d.e/f?g"), "a~b_c-d.e%2Ff%3Fg");
+    EXPECT_EQ(percent_encode("é"), "%C3%A9");
+}
+
+}  // namespace
+}  // namespace vorn
