@@ -1,0 +1,96 @@
+#include "lib/data_dirs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <system_error>
+
+namespace vorn {
+namespace {
+
+// mkdir -p, leaving existing folders as they are; the error is the system's text.
+Status create_all(const std::filesystem::path& dir, mode_t mode) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) return ok_status();
+    if (dir.has_parent_path() && dir.parent_path() != dir) {
+        auto parent = create_all(dir.parent_path(), 0755);
+        if (!parent) return parent;
+    }
+    if (::mkdir(dir.c_str(), mode) != 0 && !(errno == EEXIST && std::filesystem::is_directory(dir, ec))) {
+        return error(std::strerror(errno));
+    }
+    return ok_status();
+}
+
+}  // namespace
+
+Result<DataDirs> init_data_dirs(const KnownFolders& folders) {
+    std::filesystem::path base;
+    if (folders.local_app_data) {
+        base = *folders.local_app_data;
+    } else if (folders.user_profile) {
+        base = *folders.user_profile / ".local" / "share";
+    } else {
+        return error("Unable to determine local app data directory");
+    }
+
+    DataDirs dirs;
+    dirs.root = base / "Vorn";
+    dirs.game = dirs.root / "game";
+    dirs.instances = dirs.root / "instances";
+    dirs.runtimes = dirs.root / "runtimes";
+    dirs.backups = dirs.root / "backups";
+
+    for (const auto* dir : {&dirs.root, &dirs.game, &dirs.instances, &dirs.runtimes, &dirs.backups}) {
+        auto made = create_all(*dir, dir == &dirs.root ? 0700 : 0755);
+        if (!made) return error("Failed creating " + dir->string() + ": " + made.error());
+    }
+    // An older or hand-made root may be open to others; the stores in it hold secrets.
+    struct stat info {};
+    if (::stat(dirs.root.c_str(), &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) {
+        ::chmod(dirs.root.c_str(), 0700);
+    }
+    return dirs;
+}
+
+std::string path_text_lossy(const std::filesystem::path& path) {
+    const std::string& bytes = path.native();
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        auto byte = static_cast<unsigned char>(bytes[i]);
+        std::size_t len = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+        bool valid = len != 0 && i + len <= bytes.size();
+        std::uint32_t cp = 0;
+        if (valid) {
+            cp = len == 1 ? byte : byte & (0x7F >> len);
+            for (std::size_t k = 1; k < len; ++k) {
+                auto cont = static_cast<unsigned char>(bytes[i + k]);
+                if ((cont & 0xC0) != 0x80) {
+                    valid = false;
+                    break;
+                }
+                cp = (cp << 6) | (cont & 0x3F);
+            }
+        }
+        // Overlong forms, surrogates and values beyond Unicode are not UTF-8 either.
+        if (valid) {
+            static constexpr std::uint32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
+            valid = cp >= min_for_len[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        }
+        if (valid) {
+            out.append(bytes, i, len);
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace vorn
