@@ -2,6 +2,8 @@
 
 namespace vorn {
 
-Result<nlohmann::json> parse_json_strict(std::string_view text) { return read_json_text<nlohmann::json>(text); }
+Result<nlohmann::json> parse_json_strict(std::string_view text) {
+    return read_json_text<nlohmann::json>(text);
+}
 
 }  // namespace vorn

@@ -151,7 +151,8 @@ template <class T, class F>
 void with_field(std::size_t index, F&& f) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         ((index == I ? (f(std::get<I>(JsonRecord<T>::fields)), 0) : 0), ...);
-    }(std::make_index_sequence<field_count<T>>{});
+    }
+    (std::make_index_sequence<field_count<T>>{});
 }
 
 template <class T>
@@ -200,7 +201,7 @@ struct JsonCodec<T> {
         w.end_object();
     }
 
-private:
+  private:
     template <class M>
     static void write_member(JsonWriter& w, const M& m) {
         JsonCodec<M>::write(w, m);

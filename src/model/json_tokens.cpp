@@ -8,7 +8,7 @@ namespace {
 using nlohmann::json;
 
 class TokenCollector final : public nlohmann::json_sax<json> {
-public:
+  public:
     std::vector<Token> tokens;
     std::string error;
 
@@ -50,14 +50,15 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
         std::string_view what = ex.what();
         // Drop the library's "[json.exception.parse_error.101] " tag; keep line, column and reason.
-        if (auto close = what.find("] "); !what.empty() && what.front() == '[' && close != std::string_view::npos) {
+        if (auto close = what.find("] ");
+            !what.empty() && what.front() == '[' && close != std::string_view::npos) {
             what.remove_prefix(close + 2);
         }
         error = std::string(what);
         return false;
     }
 
-private:
+  private:
     bool push(TokenKind kind) {
         tokens.push_back(Token{});
         tokens.back().kind = kind;
@@ -77,8 +78,8 @@ std::string found_text(const Token& t) {
         case TokenKind::boolean:
             return t.boolean ? "boolean `true`" : "boolean `false`";
         case TokenKind::integer:
-            return "integer `" + (t.negative ? std::to_string(t.signed_value) : std::to_string(t.unsigned_value)) +
-                   "`";
+            return "integer `" +
+                   (t.negative ? std::to_string(t.signed_value) : std::to_string(t.unsigned_value)) + "`";
         case TokenKind::floating:
             return "number `" + t.text + "`";
         case TokenKind::string:
@@ -209,7 +210,9 @@ void TokenReader::push_key(std::string_view key) {
     path_.push_back(path_.empty() ? std::string(key) : "." + std::string(key));
 }
 
-void TokenReader::push_index(std::size_t index) { path_.push_back("[" + std::to_string(index) + "]"); }
+void TokenReader::push_index(std::size_t index) {
+    path_.push_back("[" + std::to_string(index) + "]");
+}
 
 void TokenReader::push_map_key(std::string_view key) {
     std::string step = "[\"";

@@ -48,7 +48,7 @@ std::vector<Token> tokenize_text(std::string_view text);
 std::vector<Token> tokenize_value(const nlohmann::json& value);
 
 class TokenReader {
-public:
+  public:
     explicit TokenReader(std::vector<Token> tokens);
 
     const Token& peek() const { return tokens_[pos_]; }
@@ -73,7 +73,7 @@ public:
     // An integer written without fraction or exponent, from 0 to `max`.
     std::uint64_t read_unsigned(std::uint64_t max, std::string_view expected);
 
-private:
+  private:
     std::vector<Token> tokens_;
     std::size_t pos_ = 0;
     std::vector<std::string> path_;
@@ -81,7 +81,7 @@ private:
 
 // Scope guard for one step of the reader's path.
 class PathStep {
-public:
+  public:
     PathStep(TokenReader& reader, std::string_view key) : reader_(reader) { reader.push_key(key); }
     PathStep(TokenReader& reader, std::size_t index) : reader_(reader) { reader.push_index(index); }
     struct MapKey {
@@ -92,7 +92,7 @@ public:
     PathStep(const PathStep&) = delete;
     PathStep& operator=(const PathStep&) = delete;
 
-private:
+  private:
     TokenReader& reader_;
 };
 

@@ -16,7 +16,7 @@ enum class JsonLayout {
 };
 
 class JsonWriter {
-public:
+  public:
     JsonWriter(std::string& out, JsonLayout layout) : out_(out), pretty_(layout == JsonLayout::pretty) {}
 
     void begin_object();
@@ -33,7 +33,7 @@ public:
     // Generic values: object keys come out in ascending byte order (nlohmann's objects are sorted maps).
     void value(const nlohmann::json& value);
 
-private:
+  private:
     void before_value();
     void open(char bracket);
     void close(char bracket);

@@ -28,10 +28,11 @@ std::string format_rfc3339(UtcTime time) {
     const long long nanos = clock.subseconds().count();
 
     char buffer[64];
-    int length = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(date.year()),
-                               static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                               static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                               static_cast<int>(clock.seconds().count()));
+    int length =
+        std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(date.year()),
+                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                      static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                      static_cast<int>(clock.seconds().count()));
     std::string out(buffer, static_cast<std::size_t>(length));
     if (nanos != 0) {
         if (nanos % 1'000'000 == 0) {
@@ -47,7 +48,9 @@ std::string format_rfc3339(UtcTime time) {
     return out;
 }
 
-std::string now_rfc3339(const Clock& clock) { return format_rfc3339(clock.now()); }
+std::string now_rfc3339(const Clock& clock) {
+    return format_rfc3339(clock.now());
+}
 
 std::optional<UtcTime> parse_rfc3339(std::string_view text) {
     int y, mo, d, h, mi, s;

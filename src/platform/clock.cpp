@@ -2,7 +2,9 @@
 
 namespace vorn {
 
-UtcTime SystemClock::now() const { return std::chrono::system_clock::now(); }
+UtcTime SystemClock::now() const {
+    return std::chrono::system_clock::now();
+}
 
 const Clock& system_clock() {
     static const SystemClock clock;

@@ -8,14 +8,14 @@ namespace vorn {
 using UtcTime = std::chrono::system_clock::time_point;
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual UtcTime now() const = 0;
 };
 
 // The real clock.
 class SystemClock final : public Clock {
-public:
+  public:
     UtcTime now() const override;
 };
 

@@ -18,7 +18,7 @@ struct Uuid {
 };
 
 class UuidSource {
-public:
+  public:
     virtual ~UuidSource() = default;
     // A new random version-4 UUID. Implementations must be safe to call from any thread.
     virtual Uuid next() = 0;
@@ -26,7 +26,7 @@ public:
 
 // Draws from OpenSSL's random generator.
 class RandomUuidSource final : public UuidSource {
-public:
+  public:
     Uuid next() override;
 };
 

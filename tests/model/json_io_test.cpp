@@ -43,19 +43,19 @@ struct JsonRecord<Part> {
 template <>
 struct JsonRecord<Sample> {
     static constexpr std::string_view name = "Sample";
-    static constexpr auto fields = std::make_tuple(
-        required_field("id", &Sample::id), required_field("name", &Sample::name),
-        defaulted_field("ram", &Sample::ram), defaulted_field("size", &Sample::size),
-        defaulted_field("on", &Sample::on), defaulted_field("tags", &Sample::tags),
-        defaulted_field("part", &Sample::part), defaulted_field("parts", &Sample::parts));
+    static constexpr auto fields =
+        std::make_tuple(required_field("id", &Sample::id), required_field("name", &Sample::name),
+                        defaulted_field("ram", &Sample::ram), defaulted_field("size", &Sample::size),
+                        defaulted_field("on", &Sample::on), defaulted_field("tags", &Sample::tags),
+                        defaulted_field("part", &Sample::part), defaulted_field("parts", &Sample::parts));
 };
 
 template <>
 struct JsonRecord<Input> {
     static constexpr std::string_view name = "Input";
-    static constexpr auto fields = std::make_tuple(required_field("name", &Input::name),
-                                                   optional_field("ram", &Input::ram),
-                                                   optional_field("flag", &Input::flag));
+    static constexpr auto fields =
+        std::make_tuple(required_field("name", &Input::name), optional_field("ram", &Input::ram),
+                        optional_field("flag", &Input::flag));
 };
 
 namespace {
@@ -124,7 +124,8 @@ TEST(JsonRead, Numbers) {
         {R"({"id":"a","name":"b","size":1.5})", "size: invalid type"},
         {R"({"id":"a","name":"b","size":01})", "parse error"},
     });
-    auto limits = read_json_text<Sample>(R"({"id":"a","name":"b","ram":4294967295,"size":18446744073709551615})");
+    auto limits =
+        read_json_text<Sample>(R"({"id":"a","name":"b","ram":4294967295,"size":18446744073709551615})");
     ASSERT_TRUE(limits.ok());
     EXPECT_EQ(limits->ram, 4294967295u);
     EXPECT_EQ(limits->size, 18446744073709551615u);
@@ -136,7 +137,8 @@ TEST(JsonRead, ArrayFormLengths) {
         {R"(["a","b",1,2,false,["t"],{"id":"p","active":true},{}])", nullptr},
         {R"(["a"])", "invalid length 1, expected struct Sample with 8 elements"},
         {R"([])", "invalid length 0, expected struct Sample with 8 elements"},
-        {R"(["a","b",1,2,false,[],null,{},9])", "more than 8 elements, expected struct Sample with 8 elements"},
+        {R"(["a","b",1,2,false,[],null,{},9])",
+         "more than 8 elements, expected struct Sample with 8 elements"},
         {R"(["a","b",null])", "ram: invalid type: null"},
         {R"(["a","b",1,2,false,[],["p"]])", "part: invalid length 1, expected struct Part with 2 elements"},
     });
@@ -197,7 +199,8 @@ TEST(JsonRead, FaultInAListElementRejectsTheWholeList) {
     auto list = read_json_text<std::vector<Sample>>(R"([{"id":"a","name":"b"},{"id":"c"}])");
     ASSERT_FALSE(list.ok());
     EXPECT_EQ(list.error(), "[1]: missing field `name`");
-    auto nested = read_json_text<std::vector<Sample>>(R"([{"id":"a","name":"b","parts":{"x.y":{"id":"p"}}}])");
+    auto nested =
+        read_json_text<std::vector<Sample>>(R"([{"id":"a","name":"b","parts":{"x.y":{"id":"p"}}}])");
     ASSERT_FALSE(nested.ok());
     EXPECT_EQ(nested.error(), "[0].parts[\"x.y\"]: missing field `active`");
 }
@@ -241,7 +244,8 @@ TEST(JsonRead, CommandArguments) {
 
 TEST(JsonParseStrict, RefusesWhatThePlainParserLetsThrough) {
     EXPECT_TRUE(parse_json_strict(R"({"a":{"b":[1,-2,2.5,"x",null,true]}})").ok());
-    EXPECT_EQ(*parse_json_strict(R"({"a":{"b":[1,-2,2.5]}})"), nlohmann::json::parse(R"({"a":{"b":[1,-2,2.5]}})"));
+    EXPECT_EQ(*parse_json_strict(R"({"a":{"b":[1,-2,2.5]}})"),
+              nlohmann::json::parse(R"({"a":{"b":[1,-2,2.5]}})"));
     EXPECT_NE(parse_json_strict(R"({"a":1,"a":2})").error().find("duplicate key `a`"), std::string::npos);
     EXPECT_FALSE(parse_json_strict(R"([{"x":{"a":1,"a":1}}])").ok());
     EXPECT_FALSE(parse_json_strict("\xEF\xBB\xBF{}").ok());
@@ -288,13 +292,20 @@ TEST(JsonWrite, CompactAndPrettyLayouts) {
 TEST(JsonWrite, StringEscapes) {
     Part p{"q\"b\\s/\b\f\n\r\t\x01\x1f\x7f\xC3\xA9\xF0\x9F\x98\x80", false};
     const std::string text = to_compact_json(p);
-    EXPECT_EQ(text, "{\"id\":\"q\\\"b\\\\s/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\xC3\xA9\xF0\x9F\x98\x80\",\"active\":false}");
+    EXPECT_EQ(text,
+              "{\"id\":\"q\\\"b\\\\s/"
+              "\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\xC3\xA9\xF0\x9F\x98\x80\",\"active\":false}");
     auto back = read_json_text<Part>(text);
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(*back, p);
     // Bytes that are not UTF-8 are replaced, so what is written always reads back.
-    Part bad{"a\xff" "b\xC3", true};
-    EXPECT_EQ(to_compact_json(bad), "{\"id\":\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\",\"active\":true}");
+    Part bad{
+        "a\xff"
+        "b\xC3",
+        true};
+    EXPECT_EQ(to_compact_json(bad),
+              "{\"id\":\"a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD\",\"active\":true}");
     EXPECT_TRUE(read_json_text<Part>(to_compact_json(bad)).ok());
 }
 

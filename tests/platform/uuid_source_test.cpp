@@ -16,7 +16,8 @@ TEST(RandomUuidSource, MakesDistinctVersion4Uuids) {
     for (int i = 0; i < 200; ++i) {
         const Uuid id = random_uuid_source().next();
         const std::string text = id.hyphenated();
-        EXPECT_TRUE(std::regex_match(text, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+        EXPECT_TRUE(std::regex_match(
+            text, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
             << text;
         EXPECT_EQ(id.hex(), std::regex_replace(text, std::regex("-"), ""));
         seen.insert(text);

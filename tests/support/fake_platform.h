@@ -10,18 +10,18 @@ namespace vorn::testing {
 
 // Always answers the time it was given (change it with set()).
 class FixedClock final : public Clock {
-public:
+  public:
     explicit FixedClock(UtcTime time = UtcTime{}) : time_(time) {}
     UtcTime now() const override { return time_; }
     void set(UtcTime time) { time_ = time; }
 
-private:
+  private:
     UtcTime time_;
 };
 
 // Counts up: the n-th UUID (from 1) holds n in its last eight bytes, version and variant bits set.
 class CountingUuidSource final : public UuidSource {
-public:
+  public:
     Uuid next() override {
         std::uint64_t n = ++count_;
         Uuid id;
@@ -31,7 +31,7 @@ public:
         return id;
     }
 
-private:
+  private:
     std::atomic<std::uint64_t> count_{0};
 };
 
