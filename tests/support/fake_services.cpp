@@ -227,6 +227,7 @@ FakeServices::FakeServices() : impl_(std::make_unique<Impl>()) {
     Impl& impl = *impl_;
     impl.server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     impl.server.set_keep_alive_timeout(2);
+    impl.server.set_keep_alive_max_count(1000);
     auto handler = [&impl](const httplib::Request& req, httplib::Response& res) { impl.handle(req, res); };
     impl.server.Get(".*", handler);
     impl.server.Post(".*", handler);
