@@ -1,0 +1,28 @@
+#pragma once
+// Where the page lives and which outside addresses it may hand to the system.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/result.h"
+
+namespace vorn {
+
+inline constexpr std::string_view kAppScheme = "vorn";
+inline constexpr std::string_view kAppOrigin = "vorn://app";
+inline constexpr std::string_view kAppStartUrl = "vorn://app/index.html";
+
+// The lower-cased scheme of an absolute URL, or nothing when the text has no valid scheme.
+std::optional<std::string> url_scheme(std::string_view url);
+
+// True for URLs of our own origin exactly (scheme "vorn", host "app", no user or port).
+bool is_app_url(std::string_view url);
+
+// Schemes whose links leave the web view for the system's handler.
+bool is_external_link_scheme(std::string_view scheme);
+
+// Whether a URL may be handed to the system opener: http and https with a host, mailto and tel,
+// without white space or control characters. The error is the text the page receives.
+Status check_external_url(std::string_view url);
+
+}  // namespace vorn

@@ -1,0 +1,90 @@
+// Exercises the native bridge from inside the page and reports every check to the probe.
+const checks = {};
+const native = window.__VORN_NATIVE__;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function rejection(promise, expected) {
+  try {
+    const value = await promise;
+    return `resolved with ${JSON.stringify(value)}`;
+  } catch (error) {
+    return error === expected ? true : `rejected with ${JSON.stringify(error)}`;
+  }
+}
+
+async function waitFor(condition, ms) {
+  const end = Date.now() + ms;
+  while (!condition() && Date.now() < end) await sleep(20);
+  return condition();
+}
+
+try {
+  checks['the API is injected'] =
+    typeof native?.invoke === 'function' && typeof native?.shell === 'function' && typeof native?.listen === 'function';
+  checks['the native handler is out of the page’s reach'] = !window.webkit?.messageHandlers?.vorn;
+  try {
+    window.__VORN_NATIVE__ = null;
+  } catch {
+    // strict mode: assignment to a read-only property throws
+  }
+  checks['the API cannot be replaced'] = window.__VORN_NATIVE__ === native;
+  checks['inline scripts are blocked'] = window.__inlineRan !== true;
+  try {
+    // eslint-disable-next-line no-eval
+    eval('1');
+    checks['eval is blocked'] = 'eval ran';
+  } catch {
+    checks['eval is blocked'] = true;
+  }
+
+  const echoed = await native.invoke('echo', { b: 'x', a: 1 });
+  checks['a command answers with its value'] = JSON.stringify(echoed) === '{"b":"x","a":1}' || JSON.stringify(echoed);
+  checks['a command error is the rejection text'] = await rejection(native.invoke('fail', {}), 'Instance not found');
+  checks['an unknown command is rejected'] = await rejection(
+    native.invoke('not_a_command', {}),
+    'Unknown command not_a_command',
+  );
+  checks['set_size is refused'] = await rejection(
+    native.shell('window.set_size', { width: 10, height: 10 }),
+    'window.set_size not allowed',
+  );
+  checks['the page cannot emit events'] = await rejection(
+    native.shell('event.emit', { event: 'tick', payload: {} }),
+    'event.emit not allowed',
+  );
+  checks['open_url refuses file:'] = await rejection(
+    native.shell('opener.open_url', { url: 'file:///etc/passwd' }),
+    'Not allowed to open url file:///etc/passwd',
+  );
+  checks['open_url accepts https'] = (await native.shell('opener.open_url', { url: 'https://example.com/ok' })) === null;
+
+  const ticks = [];
+  const unlisten = await native.listen('tick', (payload) => ticks.push(payload));
+  await native.invoke('emit_ticks', { count: 300 });
+  await waitFor(() => ticks.length >= 600, 10000);
+  const next = [0, 0];
+  let ordered = ticks.length === 600;
+  for (const tick of ticks) {
+    if (tick.i !== next[tick.t]) ordered = false;
+    next[tick.t] += 1;
+  }
+  checks['events from two threads arrive complete and in order'] = ordered || `got ${ticks.length}`;
+  unlisten();
+  unlisten();
+  await native.invoke('emit_ticks', { count: 5 });
+  await sleep(300);
+  checks['no events after unlisten'] = ticks.length === 600 || `got ${ticks.length}`;
+
+  location.href = 'https://example.com/navigated';
+  await sleep(500);
+  checks['navigation stays on our origin'] = location.href === 'vorn://app/index.html' || location.href;
+  document.getElementById('out').click();
+  await sleep(500);
+  const opened = await native.invoke('opened_urls', {});
+  checks['a clicked link opens in the system browser'] =
+    opened.includes('https://example.com/from-link') || JSON.stringify(opened);
+  checks['a scripted navigation is not handed to the browser'] = !opened.includes('https://example.com/navigated');
+} catch (error) {
+  checks['no exception'] = String(error);
+}
+native.invoke('report', { checks });

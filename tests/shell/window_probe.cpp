@@ -1,0 +1,243 @@
+// Runs the real shell window (under Xvfb) with a recording dispatcher and checks it from the outside.
+//
+//   vorn-window-probe front-end SCREENSHOT.png   the embedded front end: window size, screenshot, first command
+//   vorn-window-probe bridge                     a test page that exercises the bridge from inside the page
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/command_handler.h"
+#include "shell/core/app_context.h"
+#include "shell/core/page_events.h"
+#include "shell/core/page_outbox.h"
+#include "shell/embedded_front_end.h"
+#include "shell/gtk/gtk_shell.h"
+
+namespace vorn {
+AssetTable bridge_test_page();
+}
+
+namespace {
+
+using nlohmann::json;
+
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+    if (!ok) ++failures;
+}
+
+class RecordingOpener final : public vorn::UrlOpener {
+public:
+    vorn::Status open_url(const std::string& url) override {
+        std::lock_guard lock(mutex);
+        opened.push_back(url);
+        return vorn::ok_status();
+    }
+    std::mutex mutex;
+    std::vector<std::string> opened;
+};
+
+// Stands in for the dispatcher: records every call and answers as the test page expects.
+class ProbeCommands final : public vorn::CommandHandler {
+public:
+    ProbeCommands(vorn::EventSink& events, RecordingOpener& opener) : events_(events), opener_(opener) {}
+
+    std::function<void(const std::string& name, const std::string& args)> on_call;
+
+    bool has_command(std::string_view name) const override { return name != "not_a_command"; }
+
+    void call(std::string name, std::string args, vorn::ReplyFn reply) override {
+        if (on_call) on_call(name, args);
+        if (name == "echo") {
+            reply({true, args});
+        } else if (name == "fail") {
+            reply({false, "Instance not found"});
+        } else if (name == "emit_ticks") {
+            // Two worker threads emit interleaved; each keeps its own order.
+            auto count = json::parse(args).value("count", 0);
+            std::thread([this, count, reply] {
+                std::vector<std::thread> workers;
+                for (int t = 0; t < 2; ++t) {
+                    workers.emplace_back([this, t, count] {
+                        for (int i = 0; i < count; ++i) events_.emit("tick", json{{"t", t}, {"i", i}}.dump());
+                    });
+                }
+                for (auto& w : workers) w.join();
+                events_.emit("not-listened", "{}");
+                reply({true, "null"});
+            }).detach();
+        } else if (name == "opened_urls") {
+            std::lock_guard lock(opener_.mutex);
+            reply({true, json(opener_.opened).dump()});
+        } else {
+            reply({false, "The probe has no command " + name});
+        }
+    }
+
+private:
+    vorn::EventSink& events_;
+    RecordingOpener& opener_;
+};
+
+// Share of the most frequent colour and the number of distinct colours in a region of a screenshot.
+std::pair<double, std::size_t> colour_spread(GdkPixbuf* shot, int x, int y, int width, int height) {
+    const int channels = gdk_pixbuf_get_n_channels(shot);
+    const int stride = gdk_pixbuf_get_rowstride(shot);
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    std::map<std::uint32_t, std::size_t> counts;
+    for (int row = y; row < y + height; row += 2) {
+        for (int col = x; col < x + width; col += 2) {
+            const guchar* p = pixels + row * stride + col * channels;
+            ++counts[(p[0] << 16) | (p[1] << 8) | p[2]];
+        }
+    }
+    std::size_t total = 0, top = 0;
+    for (auto& [colour, n] : counts) {
+        total += n;
+        top = std::max(top, n);
+    }
+    return {total ? static_cast<double>(top) / total : 1.0, counts.size()};
+}
+
+struct Probe {
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    vorn::GtkShell* shell = nullptr;
+    std::string screenshot;
+    std::atomic<bool> first_command_seen = false;
+    std::string first_command;
+};
+
+void inspect_front_end(Probe& probe) {
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(probe.window), &width, &height);
+    check(width == 1220 && height == 760, "window is 1220 x 760 (got " + std::to_string(width) + " x " +
+                                              std::to_string(height) + ")");
+    GdkWindow* gdk = gtk_widget_get_window(probe.window);
+    int x = 0, y = 0;
+    gdk_window_get_origin(gdk, &x, &y);
+    GdkRectangle screen{};
+    gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &screen);
+    check(std::abs(x - (screen.width - 1220) / 2) <= 1 && std::abs(y - (screen.height - 760) / 2) <= 1,
+          "window is centred (at " + std::to_string(x) + "," + std::to_string(y) + ")");
+    check(!gtk_window_get_decorated(GTK_WINDOW(probe.window)), "window has no system frame");
+    check(std::string(gtk_window_get_title(GTK_WINDOW(probe.window))) == "Vorn", "window title is Vorn");
+    check(gtk_window_get_icon(GTK_WINDOW(probe.window)) != nullptr, "window icon is the logo");
+    const char* uri = webkit_web_view_get_uri(probe.view);
+    check(uri && std::string(uri) == "vorn://app/index.html", std::string("page is vorn://app/index.html: ") +
+                                                                  (uri ? uri : "(none)"));
+
+    gchar* argv[] = {const_cast<gchar*>("import"), const_cast<gchar*>("-window"), const_cast<gchar*>("root"),
+                     const_cast<gchar*>(probe.screenshot.c_str()), nullptr};
+    gint status = -1;
+    GError* error = nullptr;
+    bool ran = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status,
+                            &error);
+    check(ran && status == 0, "import took a screenshot");
+    if (error) g_error_free(error);
+    if (GdkPixbuf* shot = gdk_pixbuf_new_from_file(probe.screenshot.c_str(), nullptr)) {
+        auto [top_share, colours] = colour_spread(shot, x, y, std::min(1220, gdk_pixbuf_get_width(shot) - x),
+                                                  std::min(760, gdk_pixbuf_get_height(shot) - y));
+        check(top_share < 0.9 && colours > 32, "screenshot of the window is not blank (" +
+                                                   std::to_string(colours) + " colours, top colour " +
+                                                   std::to_string(static_cast<int>(top_share * 100)) + "%)");
+        g_object_unref(shot);
+    } else {
+        check(false, "screenshot can be read");
+    }
+
+    // The window refuses to shrink below its minimum size.
+    gtk_window_resize(GTK_WINDOW(probe.window), 400, 300);
+    g_timeout_add(1000, +[](gpointer data) -> gboolean {
+        auto* p = static_cast<Probe*>(data);
+        int w = 0, h = 0;
+        gtk_window_get_size(GTK_WINDOW(p->window), &w, &h);
+        check(w >= 980 && h >= 640, "window stays at least 980 x 640 (got " + std::to_string(w) + " x " +
+                                        std::to_string(h) + ")");
+        p->shell->request_exit(failures ? 1 : 0);
+        return G_SOURCE_REMOVE;
+    }, &probe);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if ((mode != "front-end" || argc < 3) && mode != "bridge") {
+        std::fprintf(stderr, "usage: vorn-window-probe front-end SCREENSHOT.png | bridge\n");
+        return 2;
+    }
+    Probe probe;
+    if (mode == "front-end") probe.screenshot = argv[2];
+
+    vorn::PageOutbox outbox(vorn::post_to_ui);
+    vorn::PageEvents events(outbox);
+    RecordingOpener opener;
+    ProbeCommands commands(events, opener);
+    vorn::AppContext context =
+        vorn::build_app_context(mode == "bridge" ? vorn::bridge_test_page() : vorn::embedded_front_end());
+
+    vorn::GtkShell::Hooks hooks;
+    hooks.window_created = [&](GtkWidget* window, WebKitWebView* view) {
+        probe.window = window;
+        probe.view = view;
+    };
+    vorn::GtkShell shell(context, commands, events, outbox, opener, hooks);
+    probe.shell = &shell;
+
+    commands.on_call = [&](const std::string& name, const std::string& args) {
+        if (mode == "front-end") {
+            if (probe.first_command_seen.exchange(true)) return;
+            probe.first_command = name;
+            // Give the page a moment to paint, then look at the window from the outside.
+            vorn::post_to_ui([&] {
+                check(true, "the page's first command reached the dispatcher: " + probe.first_command);
+                g_timeout_add(2500, +[](gpointer data) -> gboolean {
+                    inspect_front_end(*static_cast<Probe*>(data));
+                    return G_SOURCE_REMOVE;
+                }, &probe);
+            });
+        } else if (name == "report") {
+            json results = json::parse(args, nullptr, false);
+            vorn::post_to_ui([&, results] {
+                if (!results.is_object() || !results.contains("checks")) {
+                    check(false, "the test page sent its report");
+                } else {
+                    for (auto& [what, outcome] : results["checks"].items()) {
+                        check(outcome == true, what + (outcome == true ? "" : ": " + outcome.dump()));
+                    }
+                }
+                shell.request_exit(failures ? 1 : 0);
+            });
+        }
+    };
+
+    // The whole probe must finish well within the test's time-out.
+    g_timeout_add_seconds(60, +[](gpointer data) -> gboolean {
+        check(false, "the probe finished in time");
+        static_cast<vorn::GtkShell*>(data)->request_exit(1);
+        return G_SOURCE_REMOVE;
+    }, &shell);
+
+    auto code = shell.run(argc, argv);
+    if (!code) {
+        std::fprintf(stderr, "FAIL the window could not run: %s\n", code.error().c_str());
+        return 1;
+    }
+    if (mode == "front-end" && !probe.first_command_seen) check(false, "the page sent a command");
+    std::printf("probe: %d check(s) failed\n", failures);
+    std::fflush(stdout);
+    std::_Exit(failures ? 1 : *code);
+}
