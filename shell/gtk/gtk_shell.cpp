@@ -1,6 +1,10 @@
 #include "shell/gtk/gtk_shell.h"
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#undef Status  // Xlib defines it as a macro; ours is vorn::Status
+#endif
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
@@ -44,6 +48,18 @@ std::string extension_glob(const std::string& extension) {
         }
     }
     return glob;
+}
+
+// Whether a client-side frame gets its drop shadow: a compositor must run, and on X11 the window manager must
+// honour the frame extents (otherwise GTK falls back to a solid border).
+bool shadows_supported(GdkScreen* screen) {
+    if (!gdk_screen_is_composited(screen)) return false;
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_SCREEN(screen)) {
+        return gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_GTK_FRAME_EXTENTS"));
+    }
+#endif
+    return true;
 }
 
 std::string take_gchar(gchar* text) {
@@ -450,15 +466,25 @@ struct GtkShell::Impl final : ShellHost {
         hints.min_height = config.min_height;
         gtk_window_set_geometry_hints(win, nullptr, &hints, GDK_HINT_MIN_SIZE);
         gtk_window_set_position(win, config.centered ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
-        gtk_window_set_decorated(win, config.decorated);
         gtk_window_set_resizable(win, config.resizable);
+        // Frameless: the page draws the title bar. On a compositing desktop the frame stays client-side with an
+        // empty, hidden title bar, so GTK keeps the drop shadow and the resize edges around it; elsewhere the
+        // window is undecorated and gets resize strips of its own.
+        const bool client_side_frame = !config.decorated && config.shadow && shadows_supported(gtk_window_get_screen(win));
+        if (client_side_frame) {
+            GtkWidget* titlebar = gtk_event_box_new();
+            gtk_widget_set_no_show_all(titlebar, TRUE);
+            gtk_window_set_titlebar(win, titlebar);
+        } else {
+            gtk_window_set_decorated(win, config.decorated);
+        }
         gtk_window_set_focus_on_map(win, config.focused);
         set_icon();
 
         GtkWidget* overlay = gtk_overlay_new();
         view = create_web_view();
         gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
-        if (config.resizable && !config.decorated) {
+        if (config.resizable && !config.decorated && !client_side_frame) {
             for (GdkWindowEdge edge : {GDK_WINDOW_EDGE_NORTH, GDK_WINDOW_EDGE_SOUTH, GDK_WINDOW_EDGE_WEST,
                                        GDK_WINDOW_EDGE_EAST, GDK_WINDOW_EDGE_NORTH_WEST, GDK_WINDOW_EDGE_NORTH_EAST,
                                        GDK_WINDOW_EDGE_SOUTH_WEST, GDK_WINDOW_EDGE_SOUTH_EAST}) {
