@@ -1,0 +1,33 @@
+#pragma once
+// Runs build/vorn-harness as a child process: JSON lines in, answer and event lines out.
+//
+//   auto run = run_harness(VORN_BUILD_DIR "/vorn-harness", {R"({"id":1,"cmd":"get_minecraft_versions","args":{}})"},
+//                          home.env() + {{"VORN_VERSION_MANIFEST_URL", fake.url()}});
+//   EXPECT_EQ(run.answer(1)["ok"], true);
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vorn::test {
+
+struct HarnessRun {
+    int exit_code = -1;
+    std::vector<std::string> lines;          // standard output, line by line
+    std::vector<nlohmann::ordered_json> parsed;  // the same lines parsed, keys in written order
+    std::string errors;                      // standard error
+
+    // The answer line for `id` (a null value when there is none).
+    nlohmann::ordered_json answer(int id) const;
+    // The raw text of the answer line for `id`.
+    std::string answer_text(int id) const;
+    // Event lines with this name, in the order written.
+    std::vector<nlohmann::ordered_json> events(const std::string& name) const;
+};
+
+// `env` is the whole environment of the child (PATH is added). Proxies are not inherited.
+HarnessRun run_harness(const std::string& harness, const std::vector<std::string>& input,
+                       const std::vector<std::pair<std::string, std::string>>& env);
+
+}  // namespace vorn::test
