@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "lib/text_case.h"
+#include "model/catalogue.h"
+#include "model/instance_content.h"
 
 namespace vorn {
 
@@ -24,6 +26,12 @@ void sort_by_lowered_key(std::vector<T>& items, Key key) {
     for (auto& [lowered, index] : keys) sorted.push_back(std::move(items[index]));
     items = std::move(sorted);
 }
+
+// Content files by display name, worlds by name (lowered, ascending); Java runtimes by major version,
+// highest first, a launcher-managed one first among equals. All stable.
+void sort_content_files(std::vector<InstanceFile>& files);
+void sort_worlds(std::vector<WorldInfo>& worlds);
+void sort_java_runtimes(std::vector<JavaRuntimeInfo>& runtimes);
 
 // A JSON string's text; nothing for any other value.
 std::optional<std::string> json_string_or_none(const nlohmann::json& value);

@@ -61,6 +61,25 @@ TEST(ListOrders, LoweredNamesAscendingAndStable) {
     EXPECT_EQ(names_after_sort({"abc", "ab"}), (std::vector<std::string>{"ab", "abc"}));
 }
 
+TEST(ListOrders, NamedOrders) {
+    std::vector<InstanceFile> files;
+    for (const char* name : {"beta", "Alpha", "alpha2"}) files.push_back(InstanceFile{std::string(name) + ".jar", name, true, 1, "mod"});
+    sort_content_files(files);
+    EXPECT_EQ(files[0].display_name, "Alpha");
+    EXPECT_EQ(files[2].display_name, "beta");
+
+    std::vector<WorldInfo> worlds{{"\xC3\x81" "bc", "a", "", 0}, {"Zed", "z", "", 0}};
+    sort_worlds(worlds);
+    EXPECT_EQ(worlds[0].name, "Zed");
+
+    std::vector<JavaRuntimeInfo> runtimes{
+        {"/a", 17, "17", false}, {"/b", 21, "21", false}, {"/c", 17, "17", true}, {"/d", 8, "8", false}};
+    sort_java_runtimes(runtimes);
+    std::vector<std::string> order;
+    for (const auto& r : runtimes) order.push_back(r.path);
+    EXPECT_EQ(order, (std::vector<std::string>{"/b", "/c", "/a", "/d"}));
+}
+
 TEST(TextCase, FullUnicodeLowerCasing) {
     EXPECT_EQ(unicode_lower("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3"), "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82");  // ΟΔΟΣ -> οδος
     EXPECT_EQ(unicode_lower("\xC4\xB0"), "i\xCC\x87");  // İ -> i + combining dot (full mapping)

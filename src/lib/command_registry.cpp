@@ -1,0 +1,11 @@
+#include "lib/command_registry.h"
+
+#include "lib/dispatcher.h"
+
+namespace vorn {
+
+void register_all_commands(Dispatcher& dispatcher) {
+    register_core_commands(dispatcher);
+}
+
+}  // namespace vorn

@@ -1,0 +1,13 @@
+#pragma once
+// The one list of command groups. Each subsystem keeps its commands in its own file and adds one
+// line here (declaration and call).
+namespace vorn {
+
+class Dispatcher;
+
+void register_core_commands(Dispatcher& dispatcher);  // get_bootstrap, save_launcher_settings, open_data_folder
+
+// Registers every command group with the dispatcher.
+void register_all_commands(Dispatcher& dispatcher);
+
+}  // namespace vorn

@@ -1,0 +1,93 @@
+#include "lib/startup.h"
+
+#include "lib/command_registry.h"
+#include "lib/http_client.h"
+#include "lib/service_endpoints.h"
+#include "lib/stores.h"
+#include "platform/key_file_protector.h"
+
+namespace vorn {
+namespace {
+
+template <class T>
+struct NoDelete {
+    void operator()(T*) const {}
+};
+
+}  // namespace
+
+Result<Platform> complete_platform(Platform platform) {
+    if (!platform.clock) platform.clock = std::shared_ptr<const Clock>(&system_clock(), NoDelete<const Clock>{});
+    if (!platform.uuids) platform.uuids = std::shared_ptr<UuidSource>(&random_uuid_source(), NoDelete<UuidSource>{});
+    if (!platform.folders) platform.folders = KnownFolders::from_environment();
+    if (!platform.processes) platform.processes = std::make_shared<PosixProcessStarter>();
+    if (!platform.opener) platform.opener = std::make_shared<XdgFolderOpener>(platform.processes);
+    if (!platform.events) platform.events = std::make_shared<NullEventSink>();
+    if (!platform.secrets) {
+        if (platform.folders->config_home) {
+            platform.secrets = std::make_shared<KeyFileSecretProtector>(*platform.folders->config_home / "vorn" / "token.key");
+        } else {
+            platform.secrets = make_default_secret_protector();  // fails every call: there is nowhere to keep a key
+        }
+    }
+    if (!platform.request_exit) platform.request_exit = [](int) {};
+    return platform;
+}
+
+Result<Core> start_core(Platform given) {
+    auto completed = complete_platform(std::move(given));
+    if (!completed) return error(completed.error());
+    Platform platform = std::move(completed).value();
+
+    // 1. Data folders.
+    auto dirs = init_data_dirs(*platform.folders);
+    if (!dirs) return error("Failed initializing Vorn data directories: " + dirs.error());
+
+    // 2. The shared HTTP client and the service origins it talks to.
+    if (!platform.endpoints) {
+        auto endpoints = ServiceEndpoints::from_environment();
+        if (!endpoints) return error("Failed building HTTP client: " + endpoints.error());
+        platform.endpoints = std::make_shared<const ServiceEndpoints>(std::move(endpoints).value());
+    }
+    if (!platform.http) {
+        auto client = HttpClient::create(HttpProfile::shared());
+        if (!client) return error("Failed building HTTP client: " + client.error());
+        platform.http = std::move(client).value();
+    }
+
+    const Clock& clock = *platform.clock;
+
+    // 3. Accounts: none when missing; nothing written.
+    auto accounts = load_store<std::vector<Account>>(*dirs, kAccountsFile, clock);
+
+    // 4. Instances: the default instance when missing, written at once (a write error is ignored).
+    auto instances = load_store<std::vector<Instance>>(*dirs, kInstancesFile, clock);
+    if (!instances.value) {
+        instances.value = std::vector<Instance>{default_instance(clock)};
+        if (instances.state != StoreState::stuck) (void)save_instances(*dirs, *instances.value);
+    }
+
+    // 5. Settings: the defaults when missing; nothing written.
+    auto settings = load_store<LauncherSettings>(*dirs, kSettingsFile, clock);
+
+    // 6. Servers: the three default servers when missing, written at once (a write error is ignored).
+    auto servers = load_store<std::vector<ServerEntry>>(*dirs, kServersFile, clock);
+    if (!servers.value) {
+        servers.value = default_servers();
+        if (servers.state != StoreState::stuck) (void)save_servers(*dirs, *servers.value);
+    }
+
+    // 7. The state, and the dispatcher the shell will install.
+    Core core;
+    core.pool = std::make_shared<WorkerPool>();
+    core.state = std::make_shared<AppState>(std::move(dirs).value(), std::move(platform),
+                                            std::move(accounts.value).value_or(std::vector<Account>{}),
+                                            std::move(*instances.value),
+                                            std::move(settings.value).value_or(default_settings()),
+                                            std::move(*servers.value));
+    core.dispatcher = std::make_shared<Dispatcher>(core.state, core.pool);
+    register_all_commands(*core.dispatcher);
+    return core;
+}
+
+}  // namespace vorn

@@ -1,0 +1,175 @@
+#include "lib/stores.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace vorn {
+namespace {
+
+std::string errno_text(int err) { return std::strerror(err); }
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+Status write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return error(errno_text(errno));
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return ok_status();
+}
+
+std::string utc_stamp(const Clock& clock) {
+    std::time_t t = std::chrono::system_clock::to_time_t(clock.now());
+    std::tm tm{};
+    ::gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+}  // namespace
+
+Status save_json_text(const DataDirs& dirs, std::string_view file_name, std::string_view text) {
+    const auto target = dirs.root / file_name;
+    std::error_code ec;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    if (ec) return error(ec.message());
+
+    auto temp = target;
+    temp.replace_extension("json.tmp");
+    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (fd.get() < 0) return error(errno_text(errno));
+    // A temporary file left by an earlier run keeps its old mode through O_TRUNC.
+    if (::fchmod(fd.get(), 0600) != 0) return error(errno_text(errno));
+    if (auto written = write_all(fd.get(), text); !written) return written;
+    if (::fsync(fd.get()) != 0) return error(errno_text(errno));
+    if (::close(fd.release()) != 0) return error(errno_text(errno));
+
+    if (::rename(temp.c_str(), target.c_str()) != 0) return error(errno_text(errno));
+    // Make the rename itself durable; failing to is no reason to report the save as failed.
+    Fd dir(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+    return ok_status();
+}
+
+Status save_accounts(const DataDirs& dirs, const std::vector<Account>& accounts) {
+    return save_json(dirs, kAccountsFile, accounts);
+}
+Status save_instances(const DataDirs& dirs, const std::vector<Instance>& instances) {
+    return save_json(dirs, kInstancesFile, instances);
+}
+Status save_settings(const DataDirs& dirs, const LauncherSettings& settings) {
+    return save_json(dirs, kSettingsFile, settings);
+}
+Status save_servers(const DataDirs& dirs, const std::vector<ServerEntry>& servers) {
+    return save_json(dirs, kServersFile, servers);
+}
+
+Result<std::string> read_store_text(const std::filesystem::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return error(errno_text(errno));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return error(errno_text(errno));
+    if (!S_ISREG(info.st_mode)) return error(errno_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+    std::string text;
+    text.reserve(static_cast<std::size_t>(info.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return error(errno_text(errno));
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+StoreState set_store_aside(const std::filesystem::path& path, const Clock& clock, std::string_view reason) {
+    const std::string base = path.string() + ".corrupt-" + utc_stamp(clock);
+    std::string aside = base;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++n) {
+        aside = base + "-" + std::to_string(n);
+    }
+    if (::rename(path.c_str(), aside.c_str()) == 0) {
+        std::fprintf(stderr, "Vorn: %s could not be read (%.*s); kept it as %s and started from the defaults\n",
+                     path.filename().c_str(), static_cast<int>(reason.size()), reason.data(),
+                     std::filesystem::path(aside).filename().c_str());
+        return StoreState::set_aside;
+    }
+    int err = errno;
+    std::fprintf(stderr, "Vorn: %s could not be read (%.*s) nor moved aside (%s); using the defaults\n",
+                 path.filename().c_str(), static_cast<int>(reason.size()), reason.data(), std::strerror(err));
+    return StoreState::stuck;
+}
+
+Instance default_instance(const Clock& clock) {
+    Instance instance;
+    instance.id = "vorn-default";
+    instance.name = "Vorn";
+    instance.folder_name = "Vorn";
+    instance.mc_version = "1.21.11";
+    instance.loader = "fabric";
+    instance.loader_version = "0.20.1";
+    instance.source = "custom";
+    instance.source_id = "";
+    instance.icon = "vorn";
+    instance.summary = "Fast Fabric 1.21.11 instance with Vorn Visuals ready \u2014 add any Fabric mods freely.";
+    instance.ram_mb = 4096;
+    instance.jvm_preset = "velgar";
+    instance.resolution = "1920x1080";
+    instance.java_path = "";
+    instance.account_id = "";
+    instance.prepared = false;
+    instance.vorn_visuals = true;
+    instance.playtime_minutes = 0;
+    instance.last_played = "";
+    instance.created_at = now_rfc3339(clock);
+    return instance;
+}
+
+std::vector<ServerEntry> default_servers() {
+    auto server = [](std::string id, std::string name, std::string address, std::string description,
+                     std::vector<std::string> tags) {
+        ServerEntry entry;
+        entry.id = std::move(id);
+        entry.name = std::move(name);
+        entry.address = std::move(address);
+        entry.description = std::move(description);
+        entry.tags = std::move(tags);
+        return entry;
+    };
+    return {
+        server("srv-hypixel", "Hypixel Network", "mc.hypixel.net", "Minigames, SkyBlock, BedWars & Duels",
+               {"Minigames", "SkyBlock"}),
+        server("srv-mccisland", "MCC Island", "play.mccisland.net", "Official Noxcrew tournament minigames",
+               {"Minigames", "1.21+"}),
+        server("srv-hoplite", "Hoplite Battle Royale", "hoplite.gg", "Competitive Minecraft Battle Royale & PvP",
+               {"PvP", "1.21+"}),
+    };
+}
+
+}  // namespace vorn

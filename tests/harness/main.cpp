@@ -1,0 +1,40 @@
+// The command harness: the real dispatcher on the real state, JSON lines on standard input and output.
+// Same data root and service-endpoint rules as the launcher (HOME, XDG_*, VORN_*_URL).
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "harness_session.h"
+#include "lib/startup.h"
+
+int main() {
+    std::ios::sync_with_stdio(false);
+    std::mutex out_mutex;
+    vorn::harness::LineWriter write = [&out_mutex](std::string line) {
+        line += '\n';
+        std::lock_guard lock(out_mutex);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
+    };
+
+    vorn::Platform platform;
+    platform.events = std::make_shared<vorn::harness::LineEventSink>(write);
+    auto core = vorn::start_core(std::move(platform));
+    if (!core) {
+        std::fprintf(stderr, "%s\n", core.error().c_str());
+        return vorn::kStartupFailureExitCode;
+    }
+
+    vorn::harness::Session session(*core->dispatcher, write);
+    std::string line;
+    while (std::getline(std::cin, line)) session.handle_line(line);
+    session.wait_for_answers();
+    // Background tasks (exit watchers and the like) are not waited for, as when the window closes.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(0);
+}
