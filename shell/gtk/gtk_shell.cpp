@@ -104,6 +104,7 @@ struct GtkShell::Impl final : ShellHost {
     std::vector<GtkWidget*> resize_handles;
     int exit_code = 0;
     bool running = false;
+    gint64 last_reload = 0;
 
     struct Press {
         guint button;
@@ -300,6 +301,17 @@ struct GtkShell::Impl final : ShellHost {
         if (event == WEBKIT_LOAD_COMMITTED) static_cast<Impl*>(data)->events.reset();
     }
 
+    // The web process died (out of memory, a crash): show the page again rather than a dead window, but
+    // not in a loop when it dies again at once.
+    static void web_process_terminated(WebKitWebView* web_view, WebKitWebProcessTerminationReason reason,
+                                       gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        const gint64 now = g_get_monotonic_time();
+        if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || now - self->last_reload < 10 * G_USEC_PER_SEC) return;
+        self->last_reload = now;
+        webkit_web_view_load_uri(web_view, std::string(kAppStartUrl).c_str());
+    }
+
     static gboolean remember_press(GtkWidget*, GdkEventButton* event, gpointer data) {
         auto* self = static_cast<Impl*>(data);
         if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
@@ -446,12 +458,7 @@ struct GtkShell::Impl final : ShellHost {
                              return static_cast<GtkWidget*>(nullptr);
                          }),
                          nullptr);
-        // The web process died (out of memory, a crash): show the page again rather than a dead window.
-        g_signal_connect(web_view, "web-process-terminated",
-                         G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason, gpointer) {
-                             webkit_web_view_load_uri(v, std::string(kAppStartUrl).c_str());
-                         }),
-                         nullptr);
+        g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(&Impl::web_process_terminated), this);
         return web_view;
     }
 
