@@ -6,6 +6,7 @@ namespace vorn {
 class Dispatcher;
 
 void register_core_commands(Dispatcher& dispatcher);  // get_bootstrap, save_launcher_settings, open_data_folder
+void register_catalogue_commands(Dispatcher& dispatcher);  // get_minecraft_versions, get_loader_versions
 
 // Registers every command group with the dispatcher.
 void register_all_commands(Dispatcher& dispatcher);
