@@ -71,8 +71,9 @@ std::string take_gchar(gchar* text) {
 }  // namespace
 
 void post_to_ui(std::function<void()> task) {
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(task)),
-                               delete_posted);
+    // Always queued, never run on the spot: g_main_context_invoke would run it in the calling thread
+    // whenever no loop owns the context (before the loop starts or after it ends).
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(task)), delete_posted);
 }
 
 std::string_view page_content_security_policy() {
