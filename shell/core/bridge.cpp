@@ -72,7 +72,10 @@ void Bridge::run_shell_operation(std::int64_t id, std::string_view operation, st
         outbox_.push(reply_error(id, "Invalid arguments for " + std::string(operation)));
         return;
     }
-    auto answer = [this, id](const json& value) { outbox_.push(reply_ok(id, value.dump())); };
+    // Paths from the file system may not be valid UTF-8; they are passed on with replacement characters.
+    auto answer = [this, id](const json& value) {
+        outbox_.push(reply_ok(id, value.dump(-1, ' ', false, json::error_handler_t::replace)));
+    };
 
     if (operation == shell_op::kListen || operation == shell_op::kUnlisten) {
         auto event = args.find("event");
