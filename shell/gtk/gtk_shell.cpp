@@ -512,7 +512,10 @@ struct GtkShell::Impl final : ShellHost {
         outbox.set_deliver([this](std::vector<std::string> batch) { deliver(std::move(batch)); });
         webkit_web_view_load_uri(view, std::string(kAppStartUrl).c_str());
         gtk_widget_show_all(window);
-        if (config.focused) gtk_window_present(win);
+        if (config.focused) {
+            gtk_window_present(win);
+            gtk_widget_grab_focus(GTK_WIDGET(view));  // keys go to the page from the start
+        }
         if (hooks.window_created) hooks.window_created(window, view);
     }
 };
