@@ -46,7 +46,7 @@ void Bridge::receive(std::string_view window_label, std::string_view page_url, s
     if (kind == "invoke") {
         std::string command = name.get<std::string>();
         if (!commands_.has_command(command)) {
-            outbox_.push(reply_error(id, "Unknown command " + command));
+            outbox_.push(reply_error(id, "command " + command + " not found"));
             return;
         }
         commands_.call(std::move(command), std::move(args_text), [this, id](CommandReply reply) {

@@ -88,7 +88,7 @@ TEST_F(BridgeTest, CommandsReachTheDispatcherAndAnswerValueOrErrorText) {
     EXPECT_EQ(reply_of(2), "error: Username cannot be empty");
 
     send(3, "invoke", "no_such_command");
-    EXPECT_EQ(reply_of(3), "error: Unknown command no_such_command");
+    EXPECT_EQ(reply_of(3), "error: command no_such_command not found");
     EXPECT_EQ(commands_.calls.size(), 2u);
 }
 

@@ -55,7 +55,7 @@ try {
   checks['a command error is the rejection text'] = await rejection(native.invoke('fail', {}), 'Instance not found');
   checks['an unknown command is rejected'] = await rejection(
     native.invoke('not_a_command', {}),
-    'Unknown command not_a_command',
+    'command not_a_command not found',
   );
   checks['set_size is refused'] = await rejection(
     native.shell('window.set_size', { width: 10, height: 10 }),
