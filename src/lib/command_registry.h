@@ -7,6 +7,7 @@ class Dispatcher;
 
 void register_core_commands(Dispatcher& dispatcher);  // get_bootstrap, save_launcher_settings, open_data_folder
 void register_catalogue_commands(Dispatcher& dispatcher);  // get_minecraft_versions, get_loader_versions
+void register_account_commands(Dispatcher& dispatcher);  // create_offline, rename_offline_account, set_active_account, remove_account
 
 // Registers every command group with the dispatcher.
 void register_all_commands(Dispatcher& dispatcher);
