@@ -11,7 +11,8 @@ Result<std::vector<GameVersionEntry>> get_minecraft_versions(AppState& state) {
     return fetch_version_manifest(*state.http, state.endpoints());
 }
 
-Result<std::vector<std::string>> get_loader_versions(AppState& state, std::string loader, std::string mc_version) {
+Result<std::vector<std::string>> get_loader_versions(AppState& state, std::string loader,
+                                                     std::string mc_version) {
     return fetch_loader_versions(*state.http, state.endpoints(), loader, mc_version);
 }
 

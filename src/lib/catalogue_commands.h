@@ -11,6 +11,7 @@ namespace vorn {
 struct AppState;
 
 Result<std::vector<GameVersionEntry>> get_minecraft_versions(AppState& state);
-Result<std::vector<std::string>> get_loader_versions(AppState& state, std::string loader, std::string mc_version);
+Result<std::vector<std::string>> get_loader_versions(AppState& state, std::string loader,
+                                                     std::string mc_version);
 
 }  // namespace vorn

@@ -12,7 +12,7 @@ using test::FakeResponse;
 using test::FakeServices;
 
 class CatalogueCommands : public ::testing::Test {
-protected:
+  protected:
     test::HarnessRun run(const std::vector<std::string>& lines) {
         auto env = home.env();
         env.emplace_back("VORN_VERSION_MANIFEST_URL", fake.url());
@@ -36,10 +36,11 @@ TEST_F(CatalogueCommands, ListGameVersionsFreshEachTime) {
         {"id":"a1.0","url":"https://x/a1.0.json"}]})"));
     auto result = run({R"({"id":1,"cmd":"get_minecraft_versions","args":{}})",
                        R"({"id":2,"cmd":"get_minecraft_versions"})"});
-    EXPECT_EQ(result.answer_text(1),
-              R"({"id":1,"ok":true,"value":[)"
-              R"({"id":"1.21.11","type":"release","url":"https://x/1.21.11.json","releaseTime":"2025-12-09T10:00:00+00:00"},)"
-              R"({"id":"a1.0","type":"release","url":"https://x/a1.0.json","releaseTime":""}]})");
+    EXPECT_EQ(
+        result.answer_text(1),
+        R"({"id":1,"ok":true,"value":[)"
+        R"({"id":"1.21.11","type":"release","url":"https://x/1.21.11.json","releaseTime":"2025-12-09T10:00:00+00:00"},)"
+        R"({"id":"a1.0","type":"release","url":"https://x/a1.0.json","releaseTime":""}]})");
     EXPECT_EQ(result.answer(2)["ok"], true);
     EXPECT_EQ(fake.count(manifest), 2u);
     EXPECT_EQ(fake.requests().at(0).header("User-Agent"), "VornLauncher/1.0.0 (support@vornlauncher.net)");
@@ -50,13 +51,16 @@ TEST_F(CatalogueCommands, GameVersionFailuresAreTheWorkersText) {
     auto result = run({R"({"id":1,"cmd":"get_minecraft_versions","args":{}})"});
     EXPECT_EQ(result.answer_text(1), R"({"id":1,"ok":false,"error":"Invalid Mojang manifest"})");
     auto dropped = run({R"({"id":2,"cmd":"get_minecraft_versions","args":{}})"});
-    EXPECT_EQ(dropped.answer(2)["error"].get<std::string>().rfind("Failed to fetch Mojang version manifest: ", 0), 0u)
+    EXPECT_EQ(
+        dropped.answer(2)["error"].get<std::string>().rfind("Failed to fetch Mojang version manifest: ", 0),
+        0u)
         << dropped.answer_text(2);
 }
 
 TEST_F(CatalogueCommands, LoaderVersions) {
     fake.on("GET", "/fabric/v2/versions/loader/1.21%20Pre-Release%201",
-            FakeResponse::json(R"([{"loader":{"version":"0.20.1"}},{"loader":{}},{"loader":{"version":"0.19.2"}}])"));
+            FakeResponse::json(
+                R"([{"loader":{"version":"0.20.1"}},{"loader":{}},{"loader":{"version":"0.19.2"}}])"));
     fake.on("GET", "/quilt/v3/versions/loader/1.21.11", FakeResponse::json(R"({"error":"unknown"})", 404));
     auto result = run({
         R"({"id":1,"cmd":"get_loader_versions","args":{"loader":"fabric","mcVersion":"1.21 Pre-Release 1"}})",
