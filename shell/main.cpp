@@ -1,13 +1,11 @@
-// vorn-launcher: start-up of the launcher core, then the window shell on the main thread.
-#include <pthread.h>
-
+// vorn-launcher: the launcher core's start-up, then the window shell on the main thread.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <exception>
+#include <memory>
 #include <optional>
 
-#include "lib/command_handler.h"
+#include "lib/startup.h"
+#include "platform/stack_thread.h"
 #include "shell/core/app_context.h"
 #include "shell/core/page_events.h"
 #include "shell/core/page_outbox.h"
@@ -16,65 +14,51 @@
 
 namespace {
 
-constexpr std::size_t kContextStack = 8 * 1024 * 1024;
-
-[[noreturn]] void stop(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "%s: %s\n", what, detail.c_str());
+[[noreturn]] void stop(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
-    std::_Exit(101);
-}
-
-// Answers every command with the same message until the launcher core is wired in.
-class UnavailableCommands final : public vorn::CommandHandler {
-public:
-    bool has_command(std::string_view name) const override { return !name.empty(); }
-    void call(std::string, std::string, vorn::ReplyFn reply) override {
-        reply({false, "The launcher core is not available in this build."});
-    }
-};
-
-struct ContextJob {
-    std::optional<vorn::AppContext> context;
-};
-
-void* build_context(void* data) {
-    auto* job = static_cast<ContextJob*>(data);
-    try {
-        job->context = vorn::build_app_context(vorn::embedded_front_end());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "the generated application context panicked during creation: %s\n", e.what());
-        std::fflush(stderr);
-        std::_Exit(101);
-    }
-    return nullptr;
-}
-
-// The application context is built on a thread of its own with an 8 MiB stack.
-vorn::AppContext build_context_on_large_stack() {
-    ContextJob job;
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    int rc = pthread_attr_setstacksize(&attributes, kContextStack);
-    pthread_t thread;
-    if (rc == 0) rc = pthread_create(&thread, &attributes, &build_context, &job);
-    pthread_attr_destroy(&attributes);
-    if (rc != 0) stop("unable to create thread with 8MiB stack", std::strerror(rc));
-    pthread_join(thread, nullptr);
-    return std::move(*job.context);
+    std::_Exit(vorn::kStartupFailureExitCode);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Events reach the page through the outbox from any thread; the shell exists before any command can
+    // ask it to end the application.
     vorn::PageOutbox outbox(vorn::post_to_ui);
-    vorn::PageEvents events(outbox);
-    UnavailableCommands commands;
-    vorn::XdgUrlOpener opener;
+    auto events = std::make_shared<vorn::PageEvents>(outbox);
+    vorn::GtkShell* shell_ptr = nullptr;
 
-    vorn::AppContext context = build_context_on_large_stack();
-    vorn::GtkShell shell(context, commands, events, outbox, opener);
+    // Steps 1 to 7: data folders, HTTP client, stores, state and dispatcher.
+    vorn::Platform platform;
+    platform.events = events;
+    platform.request_exit = [&shell_ptr](int code) {
+        vorn::post_to_ui([&shell_ptr, code] {
+            if (shell_ptr) shell_ptr->request_exit(code);
+        });
+    };
+    auto core = vorn::start_core(std::move(platform));
+    if (!core) stop(core.error());
+
+    // Step 8: the shell's configuration: the URL opener with its link handling and the dispatcher as the
+    // handler of the page's commands (both wired by GtkShell).
+    vorn::XdgUrlOpener opener(core->state->platform.processes);
+
+    // Step 9: the application context, built on a thread with an 8 MiB stack.
+    std::optional<vorn::AppContext> context;
+    auto outcome = vorn::run_on_thread_with_stack(vorn::kEightMiB, [&context] {
+        context = vorn::build_app_context(vorn::embedded_front_end());
+    });
+    if (!outcome) stop("unable to create thread with 8MiB stack: " + outcome.error());
+    if (!outcome->completed) {
+        stop("the generated application context panicked during creation: " + outcome->failure);
+    }
+
+    // Step 10: the window and its event loop, until the window closes or an exit is requested.
+    vorn::GtkShell shell(*context, *core->dispatcher, *events, outbox, opener);
+    shell_ptr = &shell;
     auto code = shell.run(argc, argv);
-    if (!code) stop("error while running Vorn launcher", code.error());
+    if (!code) stop("error while running Vorn launcher: " + code.error());
     // Command tasks may still be running; the process ends here without unwinding them.
     std::fflush(nullptr);
     std::_Exit(*code);

@@ -46,7 +46,7 @@ void Bridge::receive(std::string_view window_label, std::string_view page_url, s
     if (kind == "invoke") {
         std::string command = name.get<std::string>();
         if (!commands_.has_command(command)) {
-            outbox_.push(reply_error(id, "Unknown command " + command));
+            outbox_.push(reply_error(id, "command " + command + " not found"));
             return;
         }
         commands_.call(std::move(command), std::move(args_text), [this, id](CommandReply reply) {
@@ -72,7 +72,10 @@ void Bridge::run_shell_operation(std::int64_t id, std::string_view operation, st
         outbox_.push(reply_error(id, "Invalid arguments for " + std::string(operation)));
         return;
     }
-    auto answer = [this, id](const json& value) { outbox_.push(reply_ok(id, value.dump())); };
+    // Paths from the file system may not be valid UTF-8; they are passed on with replacement characters.
+    auto answer = [this, id](const json& value) {
+        outbox_.push(reply_ok(id, value.dump(-1, ' ', false, json::error_handler_t::replace)));
+    };
 
     if (operation == shell_op::kListen || operation == shell_op::kUnlisten) {
         auto event = args.find("event");

@@ -1,15 +1,5 @@
 #include "shell/core/shell_host.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <thread>
-
-extern char** environ;
-
 namespace vorn {
 namespace {
 
@@ -66,26 +56,11 @@ Result<FileDialogRequest> parse_dialog_request(bool save, const nlohmann::json& 
 }
 
 Status XdgUrlOpener::open_url(const std::string& url) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    std::string program = "xdg-open";
-    std::string argument = url;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (rc != 0) return error(std::strerror(rc));
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return ok_status();
+    SpawnOptions options;
+    options.argv = {"xdg-open", url};
+    auto child = processes_->start(options);
+    if (!child) return error(child.error());
+    return ok_status();  // dropping the handle reaps the child in the background
 }
 
 }  // namespace vorn

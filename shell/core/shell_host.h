@@ -1,6 +1,7 @@
 #pragma once
 // What the bridge asks of the window system: window controls, file dialogs and the system opener.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/result.h"
+#include "platform/process.h"
 
 namespace vorn {
 
@@ -49,7 +51,11 @@ public:
 // xdg-open with the URL as its one argument; the child is reaped in the background.
 class XdgUrlOpener final : public UrlOpener {
 public:
+    explicit XdgUrlOpener(std::shared_ptr<ProcessStarter> processes) : processes_(std::move(processes)) {}
     Status open_url(const std::string& url) override;
+
+private:
+    std::shared_ptr<ProcessStarter> processes_;
 };
 
 }  // namespace vorn

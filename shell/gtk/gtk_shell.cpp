@@ -71,8 +71,9 @@ std::string take_gchar(gchar* text) {
 }  // namespace
 
 void post_to_ui(std::function<void()> task) {
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(task)),
-                               delete_posted);
+    // Always queued, never run on the spot: g_main_context_invoke would run it in the calling thread
+    // whenever no loop owns the context (before the loop starts or after it ends).
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(task)), delete_posted);
 }
 
 std::string_view page_content_security_policy() {
@@ -104,6 +105,7 @@ struct GtkShell::Impl final : ShellHost {
     std::vector<GtkWidget*> resize_handles;
     int exit_code = 0;
     bool running = false;
+    gint64 last_reload = 0;
 
     struct Press {
         guint button;
@@ -300,6 +302,17 @@ struct GtkShell::Impl final : ShellHost {
         if (event == WEBKIT_LOAD_COMMITTED) static_cast<Impl*>(data)->events.reset();
     }
 
+    // The web process died (out of memory, a crash): show the page again rather than a dead window, but
+    // not in a loop when it dies again at once.
+    static void web_process_terminated(WebKitWebView* web_view, WebKitWebProcessTerminationReason reason,
+                                       gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        const gint64 now = g_get_monotonic_time();
+        if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || now - self->last_reload < 10 * G_USEC_PER_SEC) return;
+        self->last_reload = now;
+        webkit_web_view_load_uri(web_view, std::string(kAppStartUrl).c_str());
+    }
+
     static gboolean remember_press(GtkWidget*, GdkEventButton* event, gpointer data) {
         auto* self = static_cast<Impl*>(data);
         if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
@@ -446,12 +459,7 @@ struct GtkShell::Impl final : ShellHost {
                              return static_cast<GtkWidget*>(nullptr);
                          }),
                          nullptr);
-        // The web process died (out of memory, a crash): show the page again rather than a dead window.
-        g_signal_connect(web_view, "web-process-terminated",
-                         G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason, gpointer) {
-                             webkit_web_view_load_uri(v, std::string(kAppStartUrl).c_str());
-                         }),
-                         nullptr);
+        g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(&Impl::web_process_terminated), this);
         return web_view;
     }
 
@@ -504,7 +512,10 @@ struct GtkShell::Impl final : ShellHost {
         outbox.set_deliver([this](std::vector<std::string> batch) { deliver(std::move(batch)); });
         webkit_web_view_load_uri(view, std::string(kAppStartUrl).c_str());
         gtk_widget_show_all(window);
-        if (config.focused) gtk_window_present(win);
+        if (config.focused) {
+            gtk_window_present(win);
+            gtk_widget_grab_focus(GTK_WIDGET(view));  // keys go to the page from the start
+        }
         if (hooks.window_created) hooks.window_created(window, view);
     }
 };

@@ -16,7 +16,7 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace vorn {
 
-// Runs a task on the GTK main thread; callable from any thread.
+// Queues a task for the GTK main thread; callable from any thread, never runs the task on the spot.
 void post_to_ui(std::function<void()> task);
 
 // The content security policy of the page.

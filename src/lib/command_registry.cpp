@@ -6,6 +6,8 @@ namespace vorn {
 
 void register_all_commands(Dispatcher& dispatcher) {
     register_core_commands(dispatcher);
+    register_catalogue_commands(dispatcher);
+    register_account_commands(dispatcher);
     register_ms_auth_commands(dispatcher);
 }
 

@@ -18,10 +18,14 @@ struct Hasher::State {
 namespace {
 const EVP_MD* algorithm(DigestKind kind) {
     switch (kind) {
-        case DigestKind::Md5: return EVP_md5();
-        case DigestKind::Sha1: return EVP_sha1();
-        case DigestKind::Sha256: return EVP_sha256();
-        case DigestKind::Sha512: return EVP_sha512();
+        case DigestKind::Md5:
+            return EVP_md5();
+        case DigestKind::Sha1:
+            return EVP_sha1();
+        case DigestKind::Sha256:
+            return EVP_sha256();
+        case DigestKind::Sha512:
+            return EVP_sha512();
     }
     return EVP_sha256();
 }
@@ -36,7 +40,9 @@ Hasher::~Hasher() = default;
 Hasher::Hasher(Hasher&&) noexcept = default;
 Hasher& Hasher::operator=(Hasher&&) noexcept = default;
 
-void Hasher::update(std::string_view data) { EVP_DigestUpdate(state_->ctx, data.data(), data.size()); }
+void Hasher::update(std::string_view data) {
+    EVP_DigestUpdate(state_->ctx, data.data(), data.size());
+}
 
 std::string Hasher::hex() {
     unsigned char digest[EVP_MAX_MD_SIZE];

@@ -11,7 +11,7 @@ namespace vorn {
 enum class DigestKind { Md5, Sha1, Sha256, Sha512 };
 
 class Hasher {
-public:
+  public:
     explicit Hasher(DigestKind kind);
     ~Hasher();
     Hasher(Hasher&&) noexcept;
@@ -21,7 +21,7 @@ public:
     // Lower-case hexadecimal digest; the hasher is spent afterwards.
     std::string hex();
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -50,7 +50,8 @@ CommandReply Dispatcher::run(const std::string& name, const CommandBody& body, c
 void Dispatcher::call(std::string name, std::string args_json, ReplyFn reply) {
     const CommandBody* body = find(name);
     if (body == nullptr) {
-        reply({false, "command " + name + " not found"});
+        // Answered from the pool as well: callers may rely on never being called back re-entrantly.
+        pool_->submit([name = std::move(name), reply = std::move(reply)] { reply({false, "command " + name + " not found"}); });
         return;
     }
     pool_->submit([this, name = std::move(name), args_json = std::move(args_json), reply = std::move(reply), body] {

@@ -19,9 +19,9 @@ constexpr int kMaxRedirects = 10;
 constexpr std::uint64_t kMaxReserve = 64ull << 20;
 
 bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::string trim(std::string_view s) {
@@ -33,8 +33,8 @@ std::string trim(std::string_view s) {
 
 // Headers that carry credentials: they never follow a redirect to another origin.
 bool is_credential_header(std::string_view name) {
-    return iequals(name, "authorization") || iequals(name, "proxy-authorization") || iequals(name, "cookie") ||
-           iequals(name, "x-api-key");
+    return iequals(name, "authorization") || iequals(name, "proxy-authorization") ||
+           iequals(name, "cookie") || iequals(name, "x-api-key");
 }
 
 std::once_flag g_curl_init_once;
@@ -48,9 +48,13 @@ HttpProfile HttpProfile::shared() {
     return {"VornLauncher/1.0.0 (" + std::string(kUserAgentContact) + ")", std::chrono::seconds(60), {}};
 }
 
-HttpProfile HttpProfile::update() { return {"VornLauncher/1.1.0", {}, std::chrono::seconds(12)}; }
+HttpProfile HttpProfile::update() {
+    return {"VornLauncher/1.1.0", {}, std::chrono::seconds(12)};
+}
 
-HttpProfile HttpProfile::java_download() { return {"VornLauncher/1.0", {}, {}}; }
+HttpProfile HttpProfile::java_download() {
+    return {"VornLauncher/1.0", {}, {}};
+}
 
 // ---------------------------------------------------------------------------------------------- proxies
 
@@ -119,7 +123,8 @@ HttpRequest& HttpRequest::with_bearer(std::string_view token) {
 }
 
 HttpRequest& HttpRequest::with_json(const nlohmann::json& value) {
-    return with_body(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
+    return with_body(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                     "application/json");
 }
 
 HttpRequest& HttpRequest::with_form(const std::vector<std::pair<std::string, std::string>>& fields) {
@@ -335,7 +340,8 @@ std::string curl_error_text(CURLcode rc, const char* buffer) {
 
 }  // namespace
 
-HttpOutcome HttpClient::Impl::perform(const HttpRequest& request, const HeadFn& on_head, const ChunkFn& on_chunk) {
+HttpOutcome HttpClient::Impl::perform(const HttpRequest& request, const HeadFn& on_head,
+                                      const ChunkFn& on_chunk) {
     using Clock = std::chrono::steady_clock;
     HttpOutcome outcome;
     auto fail = [&](HttpOutcome::Failure kind, std::string text) {
@@ -357,7 +363,8 @@ HttpOutcome HttpClient::Impl::perform(const HttpRequest& request, const HeadFn& 
         auto parts = parse_url(url);
         if (!parts) return fail(HttpOutcome::Failure::Send, "invalid URL: " + url);
         if (parts->scheme != "http" && parts->scheme != "https") {
-            return fail(HttpOutcome::Failure::Send, "URL scheme \"" + parts->scheme + "\" is not allowed (http or https only)");
+            return fail(HttpOutcome::Failure::Send,
+                        "URL scheme \"" + parts->scheme + "\" is not allowed (http or https only)");
         }
 
         CURL* h = acquire();
@@ -384,10 +391,12 @@ HttpOutcome HttpClient::Impl::perform(const HttpRequest& request, const HeadFn& 
         curl_easy_setopt(h, CURLOPT_PROXY, proxy_url.c_str());  // "" = direct, never libcurl's own env lookup
         curl_easy_setopt(h, CURLOPT_NOPROXY, proxy.no_proxy.c_str());
         if (profile.connect_timeout.count() > 0) {
-            curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(profile.connect_timeout.count()));
+            curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                             static_cast<long>(profile.connect_timeout.count()));
         }
         if (deadline) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
             if (left <= 0) {
                 release(h);
                 return fail(HttpOutcome::Failure::Send, "operation timed out");
@@ -411,10 +420,18 @@ HttpOutcome HttpClient::Impl::perform(const HttpRequest& request, const HeadFn& 
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.list);
 
         switch (method) {
-            case HttpMethod::Get: curl_easy_setopt(h, CURLOPT_HTTPGET, 1L); break;
-            case HttpMethod::Post: curl_easy_setopt(h, CURLOPT_POST, 1L); break;
-            case HttpMethod::Put: curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "PUT"); break;
-            case HttpMethod::Delete: curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "DELETE"); break;
+            case HttpMethod::Get:
+                curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+                break;
+            case HttpMethod::Post:
+                curl_easy_setopt(h, CURLOPT_POST, 1L);
+                break;
+            case HttpMethod::Put:
+                curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "PUT");
+                break;
+            case HttpMethod::Delete:
+                curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "DELETE");
+                break;
         }
         if (body || method == HttpMethod::Post || method == HttpMethod::Put) {
             const std::string& content = body ? *body : std::string();
@@ -425,7 +442,8 @@ HttpOutcome HttpClient::Impl::perform(const HttpRequest& request, const HeadFn& 
         CURLcode rc = curl_easy_perform(h);
         char* redirect_target = nullptr;
         std::string next_url;
-        if (rc == CURLE_OK && ex.is_redirect && curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &redirect_target) == CURLE_OK &&
+        if (rc == CURLE_OK && ex.is_redirect &&
+            curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &redirect_target) == CURLE_OK &&
             redirect_target != nullptr) {
             next_url = redirect_target;
         }
@@ -439,7 +457,8 @@ HttpOutcome HttpClient::Impl::perform(const HttpRequest& request, const HeadFn& 
             return fail(HttpOutcome::Failure::Aborted, "transfer stopped by the receiver");
         }
         if (rc != CURLE_OK) {
-            std::string text = ex.stalled ? "no data received for " + std::to_string(request.stall_timeout.count()) + " seconds"
+            std::string text = ex.stalled ? "no data received for " +
+                                                std::to_string(request.stall_timeout.count()) + " seconds"
                                           : curl_error_text(rc, error_buffer);
             if (ex.head_complete && !ex.is_redirect) {
                 outcome.head = ex.head;
@@ -495,9 +514,12 @@ Result<std::shared_ptr<HttpClient>> HttpClient::create(HttpProfile profile, Prox
 HttpClient::HttpClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 HttpClient::~HttpClient() = default;
 
-const HttpProfile& HttpClient::profile() const { return impl_->profile; }
+const HttpProfile& HttpClient::profile() const {
+    return impl_->profile;
+}
 
-HttpOutcome HttpClient::stream(const HttpRequest& request, const HeadFn& on_head, const ChunkFn& on_chunk) const {
+HttpOutcome HttpClient::stream(const HttpRequest& request, const HeadFn& on_head,
+                               const ChunkFn& on_chunk) const {
     return impl_->perform(request, on_head, on_chunk);
 }
 

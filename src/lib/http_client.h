@@ -82,9 +82,9 @@ struct HttpRequest {
 // Status line and headers of the final response (after redirects).
 struct HttpResponseHead {
     int status = 0;
-    HttpHeaders headers;                         // names as the server sent them
+    HttpHeaders headers;                          // names as the server sent them
     std::optional<std::uint64_t> content_length;  // the announced length, when there is one
-    std::string url;                             // address of the final response
+    std::string url;                              // address of the final response
 
     // First value of a header, compared without regard to case; empty when absent.
     std::string header(std::string_view name) const;
@@ -114,15 +114,15 @@ struct HttpOutcome {
 };
 
 class HttpClient {
-public:
+  public:
     // Called once with the final response's head; return false to stop without reading the body.
     using HeadFn = std::function<bool(const HttpResponseHead&)>;
     // Called for each piece of the final response's body; return false to stop.
     using ChunkFn = std::function<bool(std::string_view)>;
 
     // Fails only when libcurl cannot be set up.
-    static Result<std::shared_ptr<HttpClient>> create(HttpProfile profile,
-                                                      ProxySettings proxy = ProxySettings::from_environment());
+    static Result<std::shared_ptr<HttpClient>> create(
+        HttpProfile profile, ProxySettings proxy = ProxySettings::from_environment());
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -135,7 +135,7 @@ public:
     // Sends the request and streams the final body through `on_chunk`. Thread-safe.
     HttpOutcome stream(const HttpRequest& request, const HeadFn& on_head, const ChunkFn& on_chunk) const;
 
-private:
+  private:
     struct Impl;
     explicit HttpClient(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

@@ -10,8 +10,10 @@ namespace vorn {
 Result<std::string> validate_service_origin(const std::string& value) {
     auto url = parse_url(value);
     auto refused = [&] {
-        return error("must be an https:// address, or http:// on 127.0.0.1, localhost or [::1], with at most a path: " +
-                     value);
+        return error(
+            "must be an https:// address, or http:// on 127.0.0.1, localhost or [::1], with at most a "
+            "path: " +
+            value);
     };
     if (!url || url->has_userinfo || url->has_query || url->has_fragment) return refused();
     if (url->scheme != "https" && !(url->scheme == "http" && is_loopback_host(url->host))) return refused();
@@ -20,7 +22,8 @@ Result<std::string> validate_service_origin(const std::string& value) {
     return out;
 }
 
-Result<ServiceEndpoints> ServiceEndpoints::from_environment(const std::function<const char*(const char*)>& getenv_fn) {
+Result<ServiceEndpoints> ServiceEndpoints::from_environment(
+    const std::function<const char*(const char*)>& getenv_fn) {
     ServiceEndpoints endpoints;
     const std::pair<const char*, std::string ServiceEndpoints::*> table[] = {
         {"VORN_MS_LOGIN_URL", &ServiceEndpoints::ms_login},

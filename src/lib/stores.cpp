@@ -86,6 +86,10 @@ Status save_servers(const DataDirs& dirs, const std::vector<ServerEntry>& server
     return save_json(dirs, kServersFile, servers);
 }
 
+Status save_visuals_state(const DataDirs& dirs, const LocalVisualsState& state) {
+    return save_json(dirs, kVisualsStateFile, state);
+}
+
 Result<std::string> read_store_text(const std::filesystem::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return error(errno_text(errno));

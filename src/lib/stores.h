@@ -14,6 +14,7 @@
 #include "model/launcher_settings.h"
 #include "model/server_entry.h"
 #include "model/time_text.h"
+#include "model/visuals_state.h"
 #include "platform/clock.h"
 
 namespace vorn {
@@ -40,11 +41,14 @@ Status save_accounts(const DataDirs& dirs, const std::vector<Account>& accounts)
 Status save_instances(const DataDirs& dirs, const std::vector<Instance>& instances);
 Status save_settings(const DataDirs& dirs, const LauncherSettings& settings);
 Status save_servers(const DataDirs& dirs, const std::vector<ServerEntry>& servers);
+// "visuals_versions.json": which companion-mod version is installed per game line.
+Status save_visuals_state(const DataDirs& dirs, const LocalVisualsState& state);
 
 inline constexpr std::string_view kAccountsFile = "accounts.json";
 inline constexpr std::string_view kInstancesFile = "instances.json";
 inline constexpr std::string_view kSettingsFile = "settings.json";
 inline constexpr std::string_view kServersFile = "servers.json";
+inline constexpr std::string_view kVisualsStateFile = "visuals_versions.json";
 
 enum class StoreState {
     loaded,     // the file was read

@@ -29,7 +29,8 @@ std::string percent_encode(std::string_view text) {
 namespace {
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -71,13 +72,16 @@ std::optional<UrlParts> parse_url(std::string_view url) {
     }
     out.path = part(u.get(), CURLUPART_PATH).value_or("/");
     if (out.path.empty()) out.path = "/";
-    out.has_userinfo = part(u.get(), CURLUPART_USER).has_value() || part(u.get(), CURLUPART_PASSWORD).has_value();
+    out.has_userinfo =
+        part(u.get(), CURLUPART_USER).has_value() || part(u.get(), CURLUPART_PASSWORD).has_value();
     out.has_query = part(u.get(), CURLUPART_QUERY).has_value();
     out.has_fragment = part(u.get(), CURLUPART_FRAGMENT).has_value();
     return out;
 }
 
-std::string origin_key(const UrlParts& url) { return url.scheme + "://" + url.host + ":" + std::to_string(url.port); }
+std::string origin_key(const UrlParts& url) {
+    return url.scheme + "://" + url.host + ":" + std::to_string(url.port);
+}
 
 bool is_loopback_host(std::string_view host) {
     std::string h = lower(std::string(host));

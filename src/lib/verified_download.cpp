@@ -28,7 +28,7 @@ bool file_matches(DigestKind kind, const std::filesystem::path& path, const std:
 
 // The part file, written as the body streams in.
 class PartFile {
-public:
+  public:
     explicit PartFile(std::filesystem::path path) : path_(std::move(path)) {}
     ~PartFile() { close_fd(); }
 
@@ -68,7 +68,7 @@ public:
     bool is_open() const { return fd_ >= 0; }
     const std::string& error() const { return error_; }
 
-private:
+  private:
     void close_fd() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
@@ -80,14 +80,14 @@ private:
 };
 
 struct Attempt {
-    bool done = false;       // success
-    bool fatal = false;      // file-system failure: stop at once
+    bool done = false;   // success
+    bool fatal = false;  // file-system failure: stop at once
     std::string message;
 };
 
-Attempt attempt_once(const HttpClient& client, const std::string& url, const std::filesystem::path& destination,
-                     const std::filesystem::path& part_path, const std::string* sha1, const std::string* sha512,
-                     const DownloadOptions& options) {
+Attempt attempt_once(const HttpClient& client, const std::string& url,
+                     const std::filesystem::path& destination, const std::filesystem::path& part_path,
+                     const std::string* sha1, const std::string* sha512, const DownloadOptions& options) {
     std::optional<Hasher> h1, h512;
     if (sha1 != nullptr) h1.emplace(DigestKind::Sha1);
     if (sha512 != nullptr) h512.emplace(DigestKind::Sha512);
@@ -129,7 +129,8 @@ Attempt attempt_once(const HttpClient& client, const std::string& url, const std
     if (bad_status != 0) return {false, false, "HTTP " + status_text(bad_status) + " for " + url};
     if (!outcome.ok()) {
         part.discard();
-        if (outcome.failure == HttpOutcome::Failure::Body) return {false, false, "Read error for " + url + ": " + outcome.error};
+        if (outcome.failure == HttpOutcome::Failure::Body)
+            return {false, false, "Read error for " + url + ": " + outcome.error};
         return {false, false, "Network error for " + url + ": " + outcome.error};
     }
     if (!part.is_open() && !part.open()) return {false, true, part.error()};
@@ -170,11 +171,12 @@ bool file_matches_sha512(const std::filesystem::path& path, const std::string& e
     return file_matches(DigestKind::Sha512, path, expected);
 }
 
-Status download_verified(const HttpClient& client, const std::string& url, const std::filesystem::path& destination,
-                         const std::optional<std::string>& sha1, const std::optional<std::string>& sha512,
-                         const DownloadOptions& options) {
+Status download_verified(const HttpClient& client, const std::string& url,
+                         const std::filesystem::path& destination, const std::optional<std::string>& sha1,
+                         const std::optional<std::string>& sha512, const DownloadOptions& options) {
     if (path_exists(destination)) {
-        bool keep = (!sha1 || file_matches_sha1(destination, *sha1)) && (!sha512 || file_matches_sha512(destination, *sha512));
+        bool keep = (!sha1 || file_matches_sha1(destination, *sha1)) &&
+                    (!sha512 || file_matches_sha512(destination, *sha512));
         if (keep) return ok_status();
     }
 

@@ -24,15 +24,16 @@ struct DownloadOptions {
 // Empty or absent digests are not checked. Errors: "Network error for {url}: {e}", "HTTP {status} for {url}",
 // "Read error for {url}: {e}", "SHA-1 mismatch for {url}", "SHA-512 mismatch for {url}" (retried), or the
 // plain text of a file-system failure (not retried).
-Status download_verified(const HttpClient& client, const std::string& url, const std::filesystem::path& destination,
-                         const std::optional<std::string>& sha1, const std::optional<std::string>& sha512,
-                         const DownloadOptions& options = {});
+Status download_verified(const HttpClient& client, const std::string& url,
+                         const std::filesystem::path& destination, const std::optional<std::string>& sha1,
+                         const std::optional<std::string>& sha512, const DownloadOptions& options = {});
 
 // An empty expectation holds when the path exists (a folder counts); otherwise the file's digest must match.
 bool file_matches_sha1(const std::filesystem::path& path, const std::string& expected);
 bool file_matches_sha512(const std::filesystem::path& path, const std::string& expected);
 
-// The destination with its extension replaced by "part" (x.jar -> x.part, x -> x.part, .cache -> .cache.part).
+// The destination with its extension replaced by "part" (x.jar -> x.part, x -> x.part, .cache ->
+// .cache.part).
 std::filesystem::path part_file_path(const std::filesystem::path& destination);
 
 }  // namespace vorn

@@ -49,14 +49,17 @@ Result<std::vector<GameVersionEntry>> fetch_version_manifest(const HttpClient& c
         auto type = item.find("type");
         entry.type = type != item.end() && type->is_string() ? type->get<std::string>() : "release";
         auto released = item.find("releaseTime");
-        entry.release_time = released != item.end() && released->is_string() ? released->get<std::string>() : "";
+        entry.release_time =
+            released != item.end() && released->is_string() ? released->get<std::string>() : "";
         versions.push_back(std::move(entry));
     }
     return versions;
 }
 
-Result<std::vector<std::string>> fetch_loader_versions(const HttpClient& client, const ServiceEndpoints& endpoints,
-                                                       const std::string& loader, const std::string& mc_version) {
+Result<std::vector<std::string>> fetch_loader_versions(const HttpClient& client,
+                                                       const ServiceEndpoints& endpoints,
+                                                       const std::string& loader,
+                                                       const std::string& mc_version) {
     std::string url;
     if (loader == "fabric") {
         url = endpoints.fabric_meta + "/v2/versions/loader/" + percent_encode(mc_version);

@@ -17,7 +17,9 @@ Result<std::vector<GameVersionEntry>> fetch_version_manifest(const HttpClient& c
 
 // Up to 25 loader versions in the service's order; an empty list for a loader other than exactly
 // "fabric" or "quilt" (no request is made) and for an answer that is not a JSON array.
-Result<std::vector<std::string>> fetch_loader_versions(const HttpClient& client, const ServiceEndpoints& endpoints,
-                                                       const std::string& loader, const std::string& mc_version);
+Result<std::vector<std::string>> fetch_loader_versions(const HttpClient& client,
+                                                       const ServiceEndpoints& endpoints,
+                                                       const std::string& loader,
+                                                       const std::string& mc_version);
 
 }  // namespace vorn

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "lib/stores.h"
 #include "support/core_fixture.h"
 
@@ -135,6 +138,35 @@ TEST(SaveLauncherSettings, AFailedWriteKeepsTheNewSettingsInMemory) {
     std::filesystem::remove(fx.root() / "settings.json.tmp");
     ASSERT_TRUE(save_launcher_settings(fx.state(), wanted));
     EXPECT_NE(read_file(fx.root() / "settings.json").find("first-light"), std::string::npos);
+}
+
+TEST(CoreCommands, ManyCallsAtOnceAllAnswerAndTheLastSettingsWin) {
+    CoreFixture fx;
+    constexpr int kCalls = 60;
+    std::mutex m;
+    std::condition_variable cv;
+    int answered = 0;
+    int failed = 0;
+    for (int i = 0; i < kCalls; ++i) {
+        std::string name = i % 3 == 0 ? "get_bootstrap" : i % 3 == 1 ? "save_launcher_settings" : "open_data_folder";
+        std::string args = name == "save_launcher_settings"
+                               ? R"({"newSettings":{"defaultRamMb":)" + std::to_string(2048 + i) + "}}"
+                               : "{}";
+        fx.dispatcher().call(name, args, [&](CommandReply reply) {
+            std::lock_guard lock(m);
+            ++answered;
+            if (!reply.ok) ++failed;
+            cv.notify_all();
+        });
+    }
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return answered == kCalls; }));
+    EXPECT_EQ(failed, 0);
+    lock.unlock();
+    // Memory and file agree on whichever save came last.
+    auto stored = read_json_text<LauncherSettings>(read_file(fx.root() / "settings.json"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->default_ram_mb, fx.state().settings.lock()->default_ram_mb);
 }
 
 TEST(OpenDataFolder, OpensTheRootWithoutWaiting) {

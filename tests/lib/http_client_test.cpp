@@ -45,10 +45,10 @@ TEST(HttpClient, SendsMethodsQueryHeadersAndBodies) {
     std::vector<Case> cases = {
         {HttpRequest::get(fake.url("/api")).with_query("q", "a b+c").with_query("n", "ü"), "GET",
          "/api?q=a%20b%2Bc&n=%C3%BC", "", ""},
-        {HttpRequest::post(fake.url("/api")).with_form({{"client_id", "x y"}, {"scope", "a&b"}}), "POST", "/api",
-         "client_id=x%20y&scope=a%26b", "application/x-www-form-urlencoded"},
-        {HttpRequest::put(fake.url("/api")).with_json({{"capeId", "c1"}}), "PUT", "/api", R"({"capeId":"c1"})",
-         "application/json"},
+        {HttpRequest::post(fake.url("/api")).with_form({{"client_id", "x y"}, {"scope", "a&b"}}), "POST",
+         "/api", "client_id=x%20y&scope=a%26b", "application/x-www-form-urlencoded"},
+        {HttpRequest::put(fake.url("/api")).with_json({{"capeId", "c1"}}), "PUT", "/api",
+         R"({"capeId":"c1"})", "application/json"},
         {HttpRequest::del(fake.url("/api")), "DELETE", "/api", "", ""},
     };
     for (auto& c : cases) {
@@ -118,7 +118,9 @@ TEST(HttpClient, TellsSendFailuresFromBodyFailures) {
     fake.on("GET", "/cut", FakeResponse::cut_off(std::string(10000, 'z')));
     fake.on("GET", "/html", FakeResponse::text("<html>hi</html>", 500, "text/html"));
     auto client = make_client();
-    auto run = [&](const std::string& url) { return client->stream(HttpRequest::get(url), nullptr, nullptr); };
+    auto run = [&](const std::string& url) {
+        return client->stream(HttpRequest::get(url), nullptr, nullptr);
+    };
 
     EXPECT_EQ(run(fake.url("/dropped")).failure, HttpOutcome::Failure::Send);
     auto cut = run(fake.url("/cut"));
@@ -167,7 +169,8 @@ TEST(HttpClient, RedirectRules) {
         {"http://a.example/x", "ftp://a.example/y", false},
         {"https://a.example/x", "file:///etc/passwd", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(!redirect_refusal(c.from, c.to).has_value(), c.allowed) << c.from << " -> " << c.to;
+    for (const auto& c : cases)
+        EXPECT_EQ(!redirect_refusal(c.from, c.to).has_value(), c.allowed) << c.from << " -> " << c.to;
 }
 
 TEST(HttpClient, FollowsRedirectsWithoutLeakingCredentials) {
@@ -181,7 +184,9 @@ TEST(HttpClient, FollowsRedirectsWithoutLeakingCredentials) {
     first.on("*", "/loop", FakeResponse::redirect("/loop"));
     auto client = make_client();
     auto with_secrets = [](HttpRequest r) {
-        return r.with_bearer("secret").with_header("x-api-key", "key").with_header("Accept", "application/json");
+        return r.with_bearer("secret")
+            .with_header("x-api-key", "key")
+            .with_header("Accept", "application/json");
     };
 
     // Same origin: everything is kept, the method and body too (307).
@@ -265,13 +270,15 @@ TEST(HttpClient, ProxiesFromEitherCaseOfTheEnvironment) {
         });
     };
     EXPECT_EQ(env({{"HTTP_PROXY", "http://upper:1"}}).proxy_for("http://x.example/"), "http://upper:1");
-    EXPECT_EQ(env({{"http_proxy", "http://lower:1"}, {"HTTP_PROXY", "http://upper:1"}}).proxy_for("http://x.example/"),
+    EXPECT_EQ(env({{"http_proxy", "http://lower:1"}, {"HTTP_PROXY", "http://upper:1"}})
+                  .proxy_for("http://x.example/"),
               "http://lower:1");
     EXPECT_EQ(env({{"HTTPS_PROXY", "http://s:1"}}).proxy_for("https://x.example/"), "http://s:1");
     EXPECT_EQ(env({{"HTTPS_PROXY", "http://s:1"}}).proxy_for("http://x.example/"), "");
     EXPECT_EQ(env({{"ALL_PROXY", "http://all:1"}}).proxy_for("https://x.example/"), "http://all:1");
-    EXPECT_EQ(env({{"all_proxy", "http://all:1"}, {"HTTP_PROXY", "http://h:1"}}).proxy_for("http://x.example/"),
-              "http://h:1");
+    EXPECT_EQ(
+        env({{"all_proxy", "http://all:1"}, {"HTTP_PROXY", "http://h:1"}}).proxy_for("http://x.example/"),
+        "http://h:1");
     EXPECT_EQ(env({{"NO_PROXY", "127.0.0.1,localhost"}}).no_proxy, "127.0.0.1,localhost");
     EXPECT_EQ(env({{"no_proxy", "a"}, {"NO_PROXY", "b"}}).no_proxy, "a");
 
@@ -279,7 +286,8 @@ TEST(HttpClient, ProxiesFromEitherCaseOfTheEnvironment) {
     FakeServices proxy, direct;
     proxy.on("GET", "http://service.invalid/path", FakeResponse::json(R"({"via":"proxy"})"));
     direct.on("GET", "/path", FakeResponse::json(R"({"via":"direct"})"));
-    auto client = make_client(HttpProfile::shared(), env({{"HTTP_PROXY", proxy.url()}, {"NO_PROXY", "127.0.0.1"}}));
+    auto client =
+        make_client(HttpProfile::shared(), env({{"HTTP_PROXY", proxy.url()}, {"NO_PROXY", "127.0.0.1"}}));
     auto via_proxy = client->send(HttpRequest::get("http://service.invalid/path"));
     ASSERT_TRUE(via_proxy.ok()) << via_proxy.error();
     EXPECT_EQ(via_proxy->body, R"({"via":"proxy"})");

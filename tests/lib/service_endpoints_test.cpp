@@ -59,7 +59,8 @@ TEST(ServiceEndpoints, OverridesAcceptHttpsOrLoopbackHttpOnly) {
             EXPECT_NE(endpoints.error().find("VORN_FABRIC_META_URL"), std::string::npos);
         }
     }
-    auto all = from({{"VORN_UPDATE_FEED_URL", "http://127.0.0.1:1"}, {"VORN_MS_LOGIN_URL", "http://127.0.0.1:2"}});
+    auto all =
+        from({{"VORN_UPDATE_FEED_URL", "http://127.0.0.1:1"}, {"VORN_MS_LOGIN_URL", "http://127.0.0.1:2"}});
     ASSERT_TRUE(all.ok());
     EXPECT_EQ(all->default_update_feed_url(), "http://127.0.0.1:1/updates/manifest.json");
     EXPECT_EQ(all->ms_login, "http://127.0.0.1:2");

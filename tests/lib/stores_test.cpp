@@ -157,6 +157,21 @@ TEST(Stores, SaveReplacesInOneStepAndLeavesNoTemporaryFile) {
     EXPECT_EQ(*back, default_servers());
 }
 
+TEST(Stores, VisualsStateGoesThroughTheSameWriter) {
+    TempHome home;
+    auto dirs = init_data_dirs(home.folders());
+    ASSERT_TRUE(dirs);
+    ASSERT_TRUE(save_visuals_state(*dirs, {}));
+    EXPECT_EQ(read_file(dirs->root / "visuals_versions.json"), "{\n  \"mods\": {}\n}");
+    LocalVisualsState state;
+    state.mods["1.21.11"] = InstalledModRecord{"2.0.1", std::string(64, 'a'), "2026-03-01T12:00:00+00:00"};
+    ASSERT_TRUE(save_visuals_state(*dirs, state));
+    EXPECT_FALSE(std::filesystem::exists(dirs->root / "visuals_versions.json.tmp"));
+    auto back = read_json_text<LocalVisualsState>(read_file(dirs->root / "visuals_versions.json"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, state);
+}
+
 TEST(Stores, AFailedWriteIsThePlainErrorAndTheOldFileSurvives) {
     TempHome home;
     auto dirs = init_data_dirs(home.folders());

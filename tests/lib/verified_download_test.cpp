@@ -35,7 +35,7 @@ void write_file(const fs::path& path, const std::string& text) {
 }
 
 class VerifiedDownload : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/vorn-download-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -69,8 +69,9 @@ TEST_F(VerifiedDownload, KeepsAGoodFileWithoutAnyRequest) {
     struct Case {
         std::optional<std::string> sha1, sha512;
     };
-    const std::vector<Case> cases = {
-        {{}, {}}, {std::string(), {}}, {upper(sha1), {}}, {{}, upper(sha512)}, {sha1, sha512}, {std::string(), sha512}};
+    const std::vector<Case> cases = {{{}, {}},          {std::string(), {}},
+                                     {upper(sha1), {}}, {{}, upper(sha512)},
+                                     {sha1, sha512},    {std::string(), sha512}};
     for (const auto& c : cases) {
         ASSERT_TRUE(fetch("/file.jar", dest, c.sha1, c.sha512).ok());
     }
@@ -174,9 +175,12 @@ TEST_F(VerifiedDownload, FileSystemFailuresEndAtOnce) {
 
 TEST_F(VerifiedDownload, PartFileNaming) {
     const std::vector<std::pair<fs::path, fs::path>> cases = {
-        {"v/1.21/1.21.jar", "v/1.21/1.21.part"}, {"v/1.21/1.21.json", "v/1.21/1.21.part"},
-        {"a.tar.gz", "a.tar.part"},              {"x", "x.part"},
-        {".cache", ".cache.part"},               {"d/noext", "d/noext.part"},
+        {"v/1.21/1.21.jar", "v/1.21/1.21.part"},
+        {"v/1.21/1.21.json", "v/1.21/1.21.part"},
+        {"a.tar.gz", "a.tar.part"},
+        {"x", "x.part"},
+        {".cache", ".cache.part"},
+        {"d/noext", "d/noext.part"},
     };
     for (const auto& [dest, part] : cases) EXPECT_EQ(part_file_path(dest), part) << dest;
 }
@@ -187,8 +191,8 @@ TEST_F(VerifiedDownload, SlowButMovingSucceedsStalledFails) {
     ASSERT_TRUE(made.ok());
     std::string big(8000, 'b');
     fake.on("GET", "/slow", FakeResponse::bytes(big).slowly(1000, 100ms));
-    ASSERT_TRUE(download_verified(**made, fake.url("/slow"), dir / "slow.zip", digest_hex(DigestKind::Sha1, big), {},
-                                  options)
+    ASSERT_TRUE(download_verified(**made, fake.url("/slow"), dir / "slow.zip",
+                                  digest_hex(DigestKind::Sha1, big), {}, options)
                     .ok());
     EXPECT_EQ(read_file(dir / "slow.zip"), big);
 

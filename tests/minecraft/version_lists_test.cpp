@@ -11,7 +11,7 @@ using test::FakeResponse;
 using test::FakeServices;
 
 class VersionLists : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto made = HttpClient::create(HttpProfile::shared(), ProxySettings{});
         ASSERT_TRUE(made.ok());
@@ -96,7 +96,8 @@ TEST_F(VersionLists, LoaderListsAreEncodedCappedAndFiltered) {
         if (i == 7) entries += R"({"loader":"0.1"},)";
         entries += R"({"loader":{"separator":".","version":"0.)" + std::to_string(100 - i) + R"("}})";
     }
-    fake.on("GET", "/fabric/v2/versions/loader/1.21%20Pre-Release%201", FakeResponse::json("[" + entries + "]"));
+    fake.on("GET", "/fabric/v2/versions/loader/1.21%20Pre-Release%201",
+            FakeResponse::json("[" + entries + "]"));
     fake.on("GET", "/quilt/v3/versions/loader/1.20.1%2Bbuild",
             FakeResponse::json(R"([{"loader":{"version":"0.29.0"}},{"loader":{"version":"0.28.1"}}])"));
 
@@ -112,7 +113,8 @@ TEST_F(VersionLists, LoaderListsAreEncodedCappedAndFiltered) {
 }
 
 TEST_F(VersionLists, LoaderAnswersThatAreNotAListOrNotJson) {
-    fake.on("GET", "/fabric/v2/versions/loader/9.9", FakeResponse::json(R"({"error":"unknown version"})", 400));
+    fake.on("GET", "/fabric/v2/versions/loader/9.9",
+            FakeResponse::json(R"({"error":"unknown version"})", 400));
     auto unknown = fetch_loader_versions(*client, endpoints, "fabric", "9.9");
     ASSERT_TRUE(unknown.ok());
     EXPECT_TRUE(unknown->empty());

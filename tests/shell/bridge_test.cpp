@@ -88,7 +88,7 @@ TEST_F(BridgeTest, CommandsReachTheDispatcherAndAnswerValueOrErrorText) {
     EXPECT_EQ(reply_of(2), "error: Username cannot be empty");
 
     send(3, "invoke", "no_such_command");
-    EXPECT_EQ(reply_of(3), "error: Unknown command no_such_command");
+    EXPECT_EQ(reply_of(3), "error: command no_such_command not found");
     EXPECT_EQ(commands_.calls.size(), 2u);
 }
 
@@ -214,11 +214,15 @@ TEST_F(BridgeTest, DialogsTakeThePageOptionsAndAnswerWithThePaths) {
     EXPECT_FALSE(host_.dialogs[1].multiple);
     EXPECT_EQ(host_.dialogs[1].default_path, "Vorn.mrpack");
 
+    host_.dialog_answer = std::string("/home/p/caf\xe9.zip");  // a file name that is not UTF-8
+    send(5, "shell", "dialog.open", json::object());
+    EXPECT_EQ(reply_of(5), "\"/home/p/caf\xEF\xBF\xBD.zip\"");
+
     send(3, "shell", "dialog.open", {{"filters", "jar"}});
     EXPECT_EQ(reply_of(3), "error: Invalid dialog option filters");
     send(4, "shell", "dialog.open", {{"multiple", "yes"}});
     EXPECT_EQ(reply_of(4), "error: Invalid dialog option multiple");
-    EXPECT_EQ(host_.dialogs.size(), 2u);
+    EXPECT_EQ(host_.dialogs.size(), 3u);
 }
 
 TEST_F(BridgeTest, EventsReachThePageOnlyWhileListenedTo) {

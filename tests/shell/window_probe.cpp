@@ -135,6 +135,13 @@ void inspect_front_end(Probe& probe) {
     check(!gtk_window_get_decorated(GTK_WINDOW(probe.window)), "window has no system frame");
     check(std::string(gtk_window_get_title(GTK_WINDOW(probe.window))) == "Vorn", "window title is Vorn");
     check(gtk_window_get_icon(GTK_WINDOW(probe.window)) != nullptr, "window icon is the logo");
+#ifdef VORN_DEVTOOLS
+    const bool devtools_expected = true;
+#else
+    const bool devtools_expected = false;
+#endif
+    check(webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(probe.view)) == devtools_expected,
+          devtools_expected ? "developer tools are on (debug build)" : "developer tools are off (release build)");
     const char* uri = webkit_web_view_get_uri(probe.view);
     check(uri && std::string(uri) == "vorn://app/index.html", std::string("page is vorn://app/index.html: ") +
                                                                   (uri ? uri : "(none)"));

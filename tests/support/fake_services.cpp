@@ -21,9 +21,9 @@ namespace vorn::test {
 namespace {
 
 bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 int socket_port(const sockaddr_storage& addr) {
@@ -71,7 +71,9 @@ FakeResponse FakeResponse::text(std::string body, int status, std::string conten
     return r;
 }
 
-FakeResponse FakeResponse::bytes(std::string body) { return text(std::move(body), 200, "application/octet-stream"); }
+FakeResponse FakeResponse::bytes(std::string body) {
+    return text(std::move(body), 200, "application/octet-stream");
+}
 
 FakeResponse FakeResponse::redirect(std::string location, int status) {
     FakeResponse r;
@@ -175,7 +177,8 @@ struct FakeServices::Impl {
         recorded.query = question == std::string::npos ? std::string() : req.target.substr(question + 1);
         for (const auto& [key, value] : req.headers) {
             // httplib adds these for its own bookkeeping; they were not sent.
-            if (key == "REMOTE_ADDR" || key == "REMOTE_PORT" || key == "LOCAL_ADDR" || key == "LOCAL_PORT") continue;
+            if (key == "REMOTE_ADDR" || key == "REMOTE_PORT" || key == "LOCAL_ADDR" || key == "LOCAL_PORT")
+                continue;
             recorded.headers.emplace_back(key, value);
         }
         recorded.body = req.body;
@@ -187,7 +190,8 @@ struct FakeServices::Impl {
 
         enter();
         Handler handler = find_route(recorded);
-        FakeResponse answer = handler ? handler(recorded) : FakeResponse::json(R"({"error":"no route"})", 404);
+        FakeResponse answer =
+            handler ? handler(recorded) : FakeResponse::json(R"({"error":"no route"})", 404);
         if (!pause(answer.delay) || answer.drop == FakeResponse::Drop::BeforeAnswer) {
             shut_connection(port, req.remote_port);
             leave();
@@ -251,18 +255,25 @@ FakeServices::~FakeServices() {
     if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-int FakeServices::port() const { return impl_->port; }
+int FakeServices::port() const {
+    return impl_->port;
+}
 
-std::string FakeServices::url() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+std::string FakeServices::url() const {
+    return "http://127.0.0.1:" + std::to_string(impl_->port);
+}
 
-std::string FakeServices::url(std::string_view target) const { return url() + std::string(target); }
+std::string FakeServices::url(std::string_view target) const {
+    return url() + std::string(target);
+}
 
 void FakeServices::on(std::string method, std::string target, FakeResponse response) {
     on_call(std::move(method), std::move(target), [response](const RecordedRequest&) { return response; });
 }
 
 void FakeServices::on_sequence(std::string method, std::string target, std::vector<FakeResponse> responses) {
-    if (responses.empty()) throw std::invalid_argument("fake services: on_sequence needs at least one answer");
+    if (responses.empty())
+        throw std::invalid_argument("fake services: on_sequence needs at least one answer");
     auto state = std::make_shared<std::pair<std::mutex, std::size_t>>();
     auto list = std::make_shared<std::vector<FakeResponse>>(std::move(responses));
     on_call(std::move(method), std::move(target), [state, list](const RecordedRequest&) {
@@ -297,7 +308,9 @@ std::vector<RecordedRequest> FakeServices::requests_to(std::string_view path) co
     return out;
 }
 
-std::size_t FakeServices::count(std::string_view path) const { return requests_to(path).size(); }
+std::size_t FakeServices::count(std::string_view path) const {
+    return requests_to(path).size();
+}
 
 int FakeServices::max_in_flight() const {
     std::lock_guard guard(impl_->mutex);

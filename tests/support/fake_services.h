@@ -65,7 +65,7 @@ struct RecordedRequest {
 };
 
 class FakeServices {
-public:
+  public:
     using Handler = std::function<FakeResponse(const RecordedRequest&)>;
 
     // Listens on 127.0.0.1 on a free port at once; stops when destroyed.
@@ -75,7 +75,7 @@ public:
     FakeServices& operator=(const FakeServices&) = delete;
 
     int port() const;
-    std::string url() const;                        // "http://127.0.0.1:<port>"
+    std::string url() const;                         // "http://127.0.0.1:<port>"
     std::string url(std::string_view target) const;  // url() + target
 
     // Routes. `method` is "GET", "POST", "PUT", "DELETE" or "*" (any). A target with "?" matches that exact
@@ -85,7 +85,8 @@ public:
     // Successive answers to successive requests; the last one repeats.
     void on_sequence(std::string method, std::string target, std::vector<FakeResponse> responses);
     // `failures` answers of `failure`, then `success` from then on.
-    void fail_first(std::string method, std::string target, int failures, FakeResponse failure, FakeResponse success);
+    void fail_first(std::string method, std::string target, int failures, FakeResponse failure,
+                    FakeResponse success);
     // Computed answers (look at the request, count calls, ...). Runs on the server's threads.
     void on_call(std::string method, std::string target, Handler handler);
 
@@ -97,7 +98,7 @@ public:
     int max_in_flight() const;
     void clear_log();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

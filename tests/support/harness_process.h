@@ -1,7 +1,8 @@
 #pragma once
 // Runs build/vorn-harness as a child process: JSON lines in, answer and event lines out.
 //
-//   auto run = run_harness(VORN_BUILD_DIR "/vorn-harness", {R"({"id":1,"cmd":"get_minecraft_versions","args":{}})"},
+//   auto run = run_harness(VORN_BUILD_DIR "/vorn-harness",
+//   {R"({"id":1,"cmd":"get_minecraft_versions","args":{}})"},
 //                          home.env() + {{"VORN_VERSION_MANIFEST_URL", fake.url()}});
 //   EXPECT_EQ(run.answer(1)["ok"], true);
 #include <string>
@@ -14,9 +15,9 @@ namespace vorn::test {
 
 struct HarnessRun {
     int exit_code = -1;
-    std::vector<std::string> lines;          // standard output, line by line
+    std::vector<std::string> lines;              // standard output, line by line
     std::vector<nlohmann::ordered_json> parsed;  // the same lines parsed, keys in written order
-    std::string errors;                      // standard error
+    std::string errors;                          // standard error
 
     // The answer line for `id` (a null value when there is none).
     nlohmann::ordered_json answer(int id) const;

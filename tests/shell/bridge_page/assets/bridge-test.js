@@ -37,12 +37,25 @@ try {
     checks['eval is blocked'] = true;
   }
 
+  // Remote pictures are allowed, fonts only from the web-font service (loopback addresses: nothing leaves
+  // this machine, and a blocked load is refused before any connection).
+  const violations = [];
+  document.addEventListener('securitypolicyviolation', (event) => violations.push(event.effectiveDirective));
+  const picture = new Image();
+  picture.src = 'https://127.0.0.1:9/picture.png';
+  document.body.append(picture);
+  const font = new FontFace('Probe', 'url(https://127.0.0.1:9/font.woff2)');
+  font.load().catch(() => {});
+  await waitFor(() => violations.includes('font-src'), 2000);
+  checks['remote pictures are allowed'] = !violations.includes('img-src') || violations.join(',');
+  checks['fonts from other hosts are blocked'] = violations.includes('font-src') || violations.join(',');
+
   const echoed = await native.invoke('echo', { b: 'x', a: 1 });
   checks['a command answers with its value'] = JSON.stringify(echoed) === '{"b":"x","a":1}' || JSON.stringify(echoed);
   checks['a command error is the rejection text'] = await rejection(native.invoke('fail', {}), 'Instance not found');
   checks['an unknown command is rejected'] = await rejection(
     native.invoke('not_a_command', {}),
-    'Unknown command not_a_command',
+    'command not_a_command not found',
   );
   checks['set_size is refused'] = await rejection(
     native.shell('window.set_size', { width: 10, height: 10 }),

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The real launcher under Xvfb (run through run_in_xvfb.sh): its window appears at 1220 x 760, a screenshot
+# of it is not blank, and the page's first command reaches the real dispatcher, whose start-up snapshot
+# then creates the account "Player" in a fresh data folder.
+set -uo pipefail
+launcher=$1
+shot=$2
+"$launcher" 2>"$HOME/launcher.err" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null' EXIT
+fail() { echo "FAIL $*"; cat "$HOME/launcher.err"; exit 1; }
+
+accounts="$XDG_DATA_HOME/Vorn/accounts.json"
+for _ in $(seq 1 200); do
+    [[ -s $accounts ]] && break
+    kill -0 "$pid" 2>/dev/null || fail "the launcher exited early"
+    sleep 0.1
+done
+[[ -s $accounts ]] || fail "no command reached the dispatcher (no accounts.json)"
+grep -q '"username": "Player"' "$accounts" || fail "accounts.json holds no Player: $(cat "$accounts")"
+echo "ok   the page's first command reached the dispatcher"
+
+geometry=$(xwininfo -root -tree | grep '"Vorn"' | grep -o '[0-9]*x[0-9]*+' | grep -v '^10x10' | head -1)
+[[ $geometry == 1220x760+ ]] || fail "window geometry is '$geometry', not 1220x760"
+echo "ok   the window is 1220 x 760"
+
+sleep 2  # let the page paint
+import -window root "$shot" || fail "import could not take a screenshot"
+colours=$(convert "$shot" -crop 1220x760+190+120 +repage -format %k info:)
+((colours > 32)) || fail "the screenshot is blank ($colours colours)"
+echo "ok   the screenshot shows the window ($colours colours)"
