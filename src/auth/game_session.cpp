@@ -16,7 +16,8 @@ namespace vorn::auth {
 namespace {
 
 const Account* find_account(const std::vector<Account>& accounts, const std::string& account_id) {
-    auto it = std::find_if(accounts.begin(), accounts.end(), [&](const Account& a) { return a.id == account_id; });
+    auto it =
+        std::find_if(accounts.begin(), accounts.end(), [&](const Account& a) { return a.id == account_id; });
     return it == accounts.end() ? nullptr : &*it;
 }
 
@@ -24,7 +25,8 @@ const Account* find_account(const std::vector<Account>& accounts, const std::str
 Result<MicrosoftTokens> redeem_refresh_token(const SignInContext& ctx, const std::string& client_id,
                                              const std::string& tenant, const std::string& refresh_token) {
     HttpRequest request = HttpRequest::post(identity_endpoint(ctx.endpoints.ms_login, tenant, "token"));
-    request.with_form({{"client_id", client_id}, {"grant_type", "refresh_token"}, {"refresh_token", refresh_token}});
+    request.with_form(
+        {{"client_id", client_id}, {"grant_type", "refresh_token"}, {"refresh_token", refresh_token}});
     ServiceReply reply = call_service(ctx.http, request);
     if (!reply.answered()) return error("Token refresh network error: " + reply.error);
     auto answer = reply_json(reply);
@@ -47,7 +49,8 @@ std::optional<GameSession> session_for_account(const std::vector<Account>& accou
                            .is_microsoft = false};
     }
     auto cached = sessions.find(account_id);
-    if (cached != sessions.end() && cached->second.expires_at > now + kSessionFreshnessMargin) return cached->second;
+    if (cached != sessions.end() && cached->second.expires_at > now + kSessionFreshnessMargin)
+        return cached->second;
     return std::nullopt;
 }
 
@@ -81,14 +84,16 @@ Result<GameSession> ensure_session(AppState& state, const std::string& account_i
 
     auto tokens = redeem_refresh_token(ctx, client_id, tenant, *refresh_token);
     if (!tokens) return error(tokens.error());
-    auto signed_in = login_xbox_minecraft(ctx, tokens->access_token, tokens->refresh_token, tokens->lifetime_seconds);
+    auto signed_in =
+        login_xbox_minecraft(ctx, tokens->access_token, tokens->refresh_token, tokens->lifetime_seconds);
     if (!signed_in) return error(signed_in.error());
 
     // The refreshed account keeps its identity and its place in the list.
     signed_in->account.id = account_id;
     {
         auto locked = state.accounts.lock();
-        auto it = std::find_if(locked->begin(), locked->end(), [&](const Account& a) { return a.id == account_id; });
+        auto it = std::find_if(locked->begin(), locked->end(),
+                               [&](const Account& a) { return a.id == account_id; });
         if (it != locked->end()) *it = std::move(signed_in->account);
         if (auto saved = save_accounts(state.dirs, *locked); !saved) return error(saved.error());
     }

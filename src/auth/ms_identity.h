@@ -12,7 +12,7 @@ inline constexpr std::string_view kDeviceLoginPage = "https://www.microsoft.com/
 // What a token grant hands out.
 struct MicrosoftTokens {
     std::string access_token;
-    std::string refresh_token;        // may be empty
+    std::string refresh_token;          // may be empty
     std::int64_t lifetime_seconds = 0;  // already clamped
 };
 

@@ -5,10 +5,10 @@
 
 #include "auth/device_code.h"
 #include "auth/ms_identity.h"
+#include "auth/offline_accounts.h"
 #include "auth/service_call.h"
 #include "auth/sign_in_context.h"
 #include "auth/xbox_auth.h"
-#include "auth/offline_accounts.h"
 #include "lib/app_state.h"
 #include "lib/stores.h"
 #include "model/ids.h"
@@ -39,7 +39,8 @@ void forget_flow(AppState& state, const std::string& flow_id) {
     pending->erase(flow_id);
 }
 
-Result<LoginPollResult> complete_sign_in(AppState& state, const std::string& flow_id, MinecraftSignIn signed_in) {
+Result<LoginPollResult> complete_sign_in(AppState& state, const std::string& flow_id,
+                                         MinecraftSignIn signed_in) {
     forget_flow(state, flow_id);
     const std::string account_id = signed_in.account.id;
 
@@ -68,12 +69,13 @@ Result<LoginPollResult> complete_sign_in(AppState& state, const std::string& flo
 }  // namespace
 
 void drop_same_profile_accounts(std::vector<Account>& accounts, const std::string& profile_uuid) {
-    std::erase_if(accounts, [&](const Account& a) { return a.type == "microsoft" && a.uuid == profile_uuid; });
+    std::erase_if(accounts,
+                  [&](const Account& a) { return a.type == "microsoft" && a.uuid == profile_uuid; });
 }
 
 std::optional<PendingDeviceLogin> clone_pending_login(const PendingDeviceLogin* pending) {
     if (pending == nullptr) return std::nullopt;
-    return *pending;
+    return vorn::clone_pending_login(*pending);
 }
 
 Result<DeviceCodeInfo> begin_ms_login(AppState& state) {
@@ -82,7 +84,8 @@ Result<DeviceCodeInfo> begin_ms_login(AppState& state) {
 
     HttpRequest request =
         HttpRequest::post(identity_endpoint(ctx.endpoints.ms_login, identity.tenant, "devicecode"));
-    request.with_form({{"client_id", identity.client_id}, {"scope", "XboxLive.signin XboxLive.offline_access"}});
+    request.with_form(
+        {{"client_id", identity.client_id}, {"scope", "XboxLive.signin XboxLive.offline_access"}});
     ServiceReply reply = call_service(ctx.http, request);
     if (!reply.answered()) return error("Network error contacting Microsoft: " + reply.error);
     auto answer = reply_json(reply);
@@ -138,8 +141,8 @@ Result<LoginPollResult> poll_ms_login(AppState& state, const std::string& flow_i
         auto read = read_device_token_answer(*answer);
         if (!read) return error(read.error());
         if (auto* tokens = std::get_if<MicrosoftTokens>(&*read)) {
-            auto signed_in =
-                login_xbox_minecraft(ctx, tokens->access_token, tokens->refresh_token, tokens->lifetime_seconds);
+            auto signed_in = login_xbox_minecraft(ctx, tokens->access_token, tokens->refresh_token,
+                                                  tokens->lifetime_seconds);
             if (!signed_in) return error(signed_in.error());
             return complete_sign_in(state, flow_id, std::move(signed_in).value());
         }

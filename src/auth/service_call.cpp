@@ -38,7 +38,8 @@ ServiceReply call_service(const HttpClient& http, const HttpRequest& request, st
             break;
         case HttpOutcome::Failure::Body:
         case HttpOutcome::Failure::Aborted:
-            reply.outcome = outcome.head ? ServiceReply::Outcome::BodyUnreadable : ServiceReply::Outcome::NoAnswer;
+            reply.outcome =
+                outcome.head ? ServiceReply::Outcome::BodyUnreadable : ServiceReply::Outcome::NoAnswer;
             reply.error = outcome.error;
             break;
     }

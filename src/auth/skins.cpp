@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "auth/game_session.h"
+#include "auth/offline_accounts.h"
 #include "auth/service_call.h"
 #include "auth/sign_in_context.h"
 #include "auth/texture_data.h"
 #include "auth/xbox_answers.h"
-#include "auth/offline_accounts.h"
 #include "lib/app_state.h"
 #include "lib/stores.h"
 
@@ -16,7 +16,8 @@ namespace vorn::auth {
 namespace {
 
 Account* find_account(std::vector<Account>& accounts, const std::string& account_id) {
-    auto it = std::find_if(accounts.begin(), accounts.end(), [&](const Account& a) { return a.id == account_id; });
+    auto it =
+        std::find_if(accounts.begin(), accounts.end(), [&](const Account& a) { return a.id == account_id; });
     return it == accounts.end() ? nullptr : &*it;
 }
 
@@ -32,7 +33,8 @@ std::string without_token(std::string text, const std::string& token) {
 
 }  // namespace
 
-Result<std::string> get_account_texture(AppState& state, const std::string& account_id, const std::string& kind) {
+Result<std::string> get_account_texture(AppState& state, const std::string& account_id,
+                                        const std::string& kind) {
     std::string url;
     {
         auto accounts = state.accounts.lock();

@@ -18,7 +18,8 @@ bool is_web_url(std::string_view url) {
         }
         return true;
     };
-    return (starts_with_nocase("http://") && url.size() > 7) || (starts_with_nocase("https://") && url.size() > 8);
+    return (starts_with_nocase("http://") && url.size() > 7) ||
+           (starts_with_nocase("https://") && url.size() > 8);
 }
 
 std::string utf8_lossy(std::string_view bytes) {

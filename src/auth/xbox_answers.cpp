@@ -11,7 +11,8 @@ Json rps_properties(std::string_view prefix, std::string_view ms_access) {
 }
 
 Json xbox_auth_body(Json properties) {
-    return Json{{"Properties", std::move(properties)}, {"RelyingParty", kXboxRelyingParty}, {"TokenType", "JWT"}};
+    return Json{
+        {"Properties", std::move(properties)}, {"RelyingParty", kXboxRelyingParty}, {"TokenType", "JWT"}};
 }
 
 }  // namespace
@@ -108,7 +109,8 @@ MinecraftProfile read_minecraft_profile(const Json& answer) {
     profile.id = text_or(answer, "id", "");
     profile.name = text_or(answer, "name", "Player");
     if (answer.is_object()) {
-        if (auto skins = answer.find("skins"); skins != answer.end() && skins->is_array() && !skins->empty()) {
+        if (auto skins = answer.find("skins");
+            skins != answer.end() && skins->is_array() && !skins->empty()) {
             const Json* chosen = &skins->front();
             for (const Json& skin : *skins) {
                 const std::string* state = text_at(skin, "state");

@@ -12,7 +12,8 @@ namespace vorn::auth {
 
 namespace {
 
-HttpRequest xbox_request(std::string url, const Json& body, const std::optional<std::string>& contract_version) {
+HttpRequest xbox_request(std::string url, const Json& body,
+                         const std::optional<std::string>& contract_version) {
     HttpRequest request = HttpRequest::post(std::move(url));
     request.with_header("Accept", "application/json");
     if (contract_version) request.with_header("x-xbl-contract-version", *contract_version);
@@ -26,7 +27,8 @@ Result<std::string> authenticate_xbox_user(const SignInContext& ctx, std::string
     const std::string device_id = ctx.uuids.next().hyphenated();
     const std::string url = service_url(ctx.endpoints.xbl_auth, "/user/authenticate");
     for (const XboxAuthAttempt& attempt : xbox_auth_attempts(ms_access, device_id)) {
-        ServiceReply reply = call_service(ctx.http, xbox_request(url, attempt.body, attempt.contract_version));
+        ServiceReply reply =
+            call_service(ctx.http, xbox_request(url, attempt.body, attempt.contract_version));
         auto answer = reply_json(reply);
         if (!answer) continue;
         if (auto token = read_xbox_user_token(*answer)) return *std::move(token);
@@ -54,7 +56,8 @@ Result<XstsToken> authorize_xsts(const SignInContext& ctx, std::string_view user
 }
 
 Result<MinecraftLogin> login_with_xbox(const SignInContext& ctx, const XstsToken& xsts) {
-    HttpRequest request = HttpRequest::post(service_url(ctx.endpoints.mc_services, "/authentication/login_with_xbox"));
+    HttpRequest request =
+        HttpRequest::post(service_url(ctx.endpoints.mc_services, "/authentication/login_with_xbox"));
     request.with_json(minecraft_login_body(xsts.user_hash, xsts.token));
     ServiceReply reply = call_service(ctx.http, request);
     if (!reply.answered()) return error("Minecraft login request failed: " + reply.error);

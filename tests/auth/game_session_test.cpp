@@ -10,9 +10,10 @@ namespace {
 constexpr const char* kTokenPath = "/ms/consumers/oauth2/v2.0/token";
 
 class GameSessionTest : public SignInTest {
-protected:
-    void script_refresh(const char* answer = R"({"access_token":"MS-ACCESS-2","refresh_token":"MS-REFRESH-2"})",
-                        int status = 200) {
+  protected:
+    void script_refresh(
+        const char* answer = R"({"access_token":"MS-ACCESS-2","refresh_token":"MS-REFRESH-2"})",
+        int status = 200) {
         fake_.on("POST", kTokenPath, FakeResponse::json(answer, status));
         script_game_services(profile("PROFILE-U", "Renamed"));
     }
@@ -39,7 +40,8 @@ TEST_F(GameSessionTest, CachedSessionCountsOnlyBeyondTheMargin) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds_left);
         start({microsoft_account("ms-0000000001", "PROFILE-U", protect("MS-REFRESH"))});
-        state().sessions.lock()->emplace("ms-0000000001", session("CACHED", kNow + std::chrono::seconds(c.seconds_left)));
+        state().sessions.lock()->emplace("ms-0000000001",
+                                         session("CACHED", kNow + std::chrono::seconds(c.seconds_left)));
         fake_.clear_log();
         script_refresh();
         auto result = ensure_session(state(), "ms-0000000001");
@@ -98,7 +100,8 @@ TEST_F(GameSessionTest, RefreshFailuresLeaveEverythingAsItWas) {
 }
 
 TEST_F(GameSessionTest, RefreshKeepsIdentityAndPlaceAndCachesTheSession) {
-    start({offline_account("offline-1", "Alex", "X"), microsoft_account("ms-0000000001", "PROFILE-U", protect("MS-REFRESH")),
+    start({offline_account("offline-1", "Alex", "X"),
+           microsoft_account("ms-0000000001", "PROFILE-U", protect("MS-REFRESH")),
            offline_account("offline-2", "Bo", "Y")});
     // An error status with a usable token still goes on; without a new refresh token the old one stays.
     script_refresh(R"({"access_token":"MS-ACCESS-2","expires_in":7200})", 400);
@@ -130,7 +133,8 @@ TEST_F(GameSessionTest, RefreshKeepsIdentityAndPlaceAndCachesTheSession) {
 }
 
 TEST_F(GameSessionTest, AccountRemovedDuringTheRefreshIsNotBroughtBack) {
-    start({microsoft_account("ms-0000000001", "PROFILE-U", protect("MS-REFRESH")), offline_account("offline-1", "Alex", "X")});
+    start({microsoft_account("ms-0000000001", "PROFILE-U", protect("MS-REFRESH")),
+           offline_account("offline-1", "Alex", "X")});
     script_refresh();
     AppState* app = &state();
     fake_.on_call("GET", "/mc/minecraft/profile", [app](const test::RecordedRequest&) {

@@ -13,12 +13,14 @@ constexpr const char* kDevicePath = "/ms/consumers/oauth2/v2.0/devicecode";
 constexpr const char* kTokenPath = "/ms/consumers/oauth2/v2.0/token";
 
 class MsLoginTest : public SignInTest {
-protected:
+  protected:
     std::size_t pending_count() { return state().pending_logins.lock()->size(); }
     bool pending(const std::string& flow) { return state().pending_logins.lock()->count(flow) == 1; }
 
-    std::string begin(const char* answer = R"({"device_code":"DEV-CODE","user_code":"ABCD-EFGH",)"
-                                           R"("verification_uri":"https://example.invalid/link","interval":6,"expires_in":900})") {
+    std::string begin(
+        const char* answer =
+            R"({"device_code":"DEV-CODE","user_code":"ABCD-EFGH",)"
+            R"("verification_uri":"https://example.invalid/link","interval":6,"expires_in":900})") {
         fake_.on("POST", kDevicePath, FakeResponse::json(answer));
         auto info = begin_ms_login(state());
         EXPECT_TRUE(info.ok()) << info.error();
@@ -29,7 +31,8 @@ protected:
 TEST_F(MsLoginTest, BeginAsksForACodeAndKeepsTheFlow) {
     start();
     fake_.on("POST", kDevicePath,
-             FakeResponse::json(R"({"device_code":"DEV-CODE","user_code":"ABCD-EFGH","interval":6,"expires_in":600})"));
+             FakeResponse::json(
+                 R"({"device_code":"DEV-CODE","user_code":"ABCD-EFGH","interval":6,"expires_in":600})"));
     auto info = begin_ms_login(state());
     ASSERT_TRUE(info.ok()) << info.error();
     EXPECT_EQ(info->flow_id.size(), 10u);
@@ -66,8 +69,10 @@ TEST_F(MsLoginTest, BeginFailuresStoreNothing) {
         std::string prefix;
     } cases[] = {
         {FakeResponse::dropped(), "Network error contacting Microsoft: "},
-        {FakeResponse::text("<html>down</html>", 503), "Invalid Microsoft device-code response: error decoding response body"},
-        {FakeResponse::cut_off(R"({"device_code":"D","user_code":"U"})"), "Invalid Microsoft device-code response: "},
+        {FakeResponse::text("<html>down</html>", 503),
+         "Invalid Microsoft device-code response: error decoding response body"},
+        {FakeResponse::cut_off(R"({"device_code":"D","user_code":"U"})"),
+         "Invalid Microsoft device-code response: "},
         {FakeResponse::json(R"({"error":"invalid_client"})", 400), "invalid_client: "},
         {FakeResponse::json(R"(["D","U"])"), "Missing device_code"},
     };
@@ -110,11 +115,13 @@ TEST_F(MsLoginTest, PlatformRefusalsAreStatusesAndOnlyTheFinalOnesEndTheFlow) {
         bool flow_stays;
     } cases[] = {
         {R"({"error":"authorization_pending"})", "pending", "authorization_pending", true},
-        {R"({"error":"slow_down","error_description":"Poll less often"})", "slow_down", "Poll less often", true},
+        {R"({"error":"slow_down","error_description":"Poll less often"})", "slow_down", "Poll less often",
+         true},
         {R"({"error":"Authorization_pending"})", "error", "Authorization_pending", true},
         {R"({"error":"invalid_grant","error_description":"Bad code"})", "error", "Bad code", true},
         {R"({"error":"expired_token"})", "expired", "expired_token", false},
-        {R"({"error":"access_denied","error_description":"The user said no"})", "denied", "The user said no", false},
+        {R"({"error":"access_denied","error_description":"The user said no"})", "denied", "The user said no",
+         false},
     };
     start();
     for (const Case& c : cases) {
@@ -167,8 +174,9 @@ TEST_F(MsLoginTest, SuccessReplacesTheSameProfileActivatesAndCaches) {
            microsoft_account("ms-other00002", "PROFILE-V"), microsoft_account("ms-old0000003", "PROFILE-U")});
     std::string other_flow = begin();
     std::string flow = begin();
-    fake_.on("POST", kTokenPath,
-             FakeResponse::json(R"({"access_token":"MS-ACCESS","refresh_token":"MS-REFRESH","expires_in":3600})"));
+    fake_.on(
+        "POST", kTokenPath,
+        FakeResponse::json(R"({"access_token":"MS-ACCESS","refresh_token":"MS-REFRESH","expires_in":3600})"));
     script_game_services(profile("PROFILE-U", "Steve"));
 
     auto result = poll_ms_login(state(), flow);
@@ -219,20 +227,33 @@ TEST_F(MsLoginTest, SuccessWithoutRefreshTokenShowsItMissing) {
     EXPECT_EQ(state().accounts.lock()->at(0).refresh_encrypted, "");
 }
 
-TEST_F(MsLoginTest, AccountsWriteFailureKeepsTheChangeInMemoryOnly) {
-    start({offline_account("offline-1", "Alex", "X")});
-    state().settings.lock()->active_account_id = "offline-1";
-    std::filesystem::create_directories(dirs_.root / "accounts.json");  // a folder where the file goes
-    std::string flow = begin();
-    fake_.on("POST", kTokenPath, FakeResponse::json(R"({"access_token":"MS-ACCESS","refresh_token":"R"})"));
-    script_game_services(profile("PROFILE-U"));
-    auto result = poll_ms_login(state(), flow);
-    ASSERT_FALSE(result.ok());
-    EXPECT_FALSE(result.error().empty());
-    EXPECT_FALSE(pending(flow));
-    EXPECT_EQ(state().accounts.lock()->size(), 2u);
-    EXPECT_TRUE(state().sessions.lock()->empty());
-    EXPECT_EQ(state().settings.lock()->active_account_id, "offline-1");
+TEST_F(MsLoginTest, StoreWriteFailuresKeepTheChangeInMemory) {
+    struct Case {
+        const char* blocked;  // the store that cannot be written
+        bool accounts_written;
+        bool session_cached;
+        bool made_active;
+    } cases[] = {{"accounts.json", false, false, false}, {"settings.json", true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocked);
+        std::filesystem::remove_all(dirs_.root);
+        std::filesystem::create_directories(dirs_.root / c.blocked);  // a folder where the file goes
+        start({offline_account("offline-1", "Alex", "X")});
+        state().settings.lock()->active_account_id = "offline-1";
+        std::string flow = begin();
+        fake_.on("POST", kTokenPath,
+                 FakeResponse::json(R"({"access_token":"MS-ACCESS","refresh_token":"R"})"));
+        script_game_services(profile("PROFILE-U"));
+        auto result = poll_ms_login(state(), flow);
+        ASSERT_FALSE(result.ok());
+        EXPECT_FALSE(result.error().empty());
+        EXPECT_FALSE(pending(flow));
+        ASSERT_EQ(state().accounts.lock()->size(), 2u);
+        const std::string new_id = state().accounts.lock()->at(1).id;
+        EXPECT_EQ(std::filesystem::is_regular_file(dirs_.root / "accounts.json"), c.accounts_written);
+        EXPECT_EQ(state().sessions.lock()->count(new_id), c.session_cached ? 1u : 0u);
+        EXPECT_EQ(state().settings.lock()->active_account_id, c.made_active ? new_id : "offline-1");
+    }
 }
 
 }  // namespace

@@ -11,16 +11,24 @@
 namespace vorn::auth {
 namespace {
 
-Json J(std::string_view text) { return Json::parse(text); }
+Json J(std::string_view text) {
+    return Json::parse(text);
+}
 
 TEST(DeviceCodeAnswer, IntervalIsTheServicesWholeNumberOfSixOrMoreElseFive) {
     struct Case {
         const char* answer;
         std::uint64_t interval;
     } cases[] = {
-        {R"({"interval":0})", 5},    {R"({"interval":5})", 5},     {R"({})", 5},
-        {R"({"interval":-1})", 5},   {R"({"interval":10.0})", 5},  {R"({"interval":"9"})", 5},
-        {R"({"interval":1e1})", 5},  {R"({"interval":6})", 6},     {R"({"interval":30})", 30},
+        {R"({"interval":0})", 5},
+        {R"({"interval":5})", 5},
+        {R"({})", 5},
+        {R"({"interval":-1})", 5},
+        {R"({"interval":10.0})", 5},
+        {R"({"interval":"9"})", 5},
+        {R"({"interval":1e1})", 5},
+        {R"({"interval":6})", 6},
+        {R"({"interval":30})", 30},
         {R"([6])", 5},
     };
     for (const Case& c : cases) EXPECT_EQ(device_code_interval(J(c.answer)), c.interval) << c.answer;
@@ -41,11 +49,13 @@ TEST(DeviceCodeAnswer, LifetimeIsAnIntegerClampedBeforeAnyDateArithmetic) {
         {R"({"expires_in":9223372036854775808})", 900},  // beyond 64 signed bits: the default
         {R"({"expires_in":1e300})", 900},
     };
-    for (const Case& c : cases) EXPECT_EQ(lifetime_at(J(c.answer), "expires_in", 900), c.lifetime) << c.answer;
+    for (const Case& c : cases)
+        EXPECT_EQ(lifetime_at(J(c.answer), "expires_in", 900), c.lifetime) << c.answer;
 }
 
 TEST(DeviceCodeAnswer, ReadsCodesAndFallsBackToTheDeviceLoginPage) {
-    auto grant = read_device_code_answer(J(R"({"device_code":"DC","user_code":"UC","interval":7,"expires_in":600})"));
+    auto grant =
+        read_device_code_answer(J(R"({"device_code":"DC","user_code":"UC","interval":7,"expires_in":600})"));
     ASSERT_TRUE(grant.ok()) << grant.error();
     EXPECT_EQ(grant->device_code, "DC");
     EXPECT_EQ(grant->user_code, "UC");
@@ -154,10 +164,11 @@ TEST(XboxAttempts, FourBodiesInOrderWithSortedKeysAndRealSiteAndRelyingParty) {
         R"("RelyingParty":"http://auth.xboxlive.com","TokenType":"JWT"})";
     EXPECT_EQ(attempts[0].body.dump(), rps_d);
     EXPECT_EQ(attempts[0].contract_version, "2");
-    EXPECT_EQ(attempts[1].body.dump(),
-              R"({"Properties":{"AuthMethod":"ProofOfPossession","Claims":{"user_tokens":{"microsoft":"MSAT"}},)"
-              R"("DeviceType":"Android","Id":"opt:0b9f2c1e-1111-4222-8333-444455556666","Version":"10"},)"
-              R"("RelyingParty":"http://auth.xboxlive.com","TokenType":"JWT"})");
+    EXPECT_EQ(
+        attempts[1].body.dump(),
+        R"({"Properties":{"AuthMethod":"ProofOfPossession","Claims":{"user_tokens":{"microsoft":"MSAT"}},)"
+        R"("DeviceType":"Android","Id":"opt:0b9f2c1e-1111-4222-8333-444455556666","Version":"10"},)"
+        R"("RelyingParty":"http://auth.xboxlive.com","TokenType":"JWT"})");
     EXPECT_EQ(attempts[1].contract_version, "2");
     EXPECT_EQ(attempts[2].body["Properties"]["RpsTicket"], "t=MSAT");
     EXPECT_EQ(attempts[2].contract_version, "1");
@@ -263,7 +274,8 @@ TEST(ProfileAnswer, SkinChoiceNamesAndCapes) {
         {R"({"skins":[]})", ""},
         {R"({"skins":{"url":"s"}})", ""},
     };
-    for (const Case& c : skins) EXPECT_EQ(read_minecraft_profile(J(c.answer)).skin_url, c.skin_url) << c.answer;
+    for (const Case& c : skins)
+        EXPECT_EQ(read_minecraft_profile(J(c.answer)).skin_url, c.skin_url) << c.answer;
 
     auto bare = read_minecraft_profile(J("[1,2]"));
     EXPECT_EQ(bare.id, "");

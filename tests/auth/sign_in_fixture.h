@@ -27,12 +27,14 @@ namespace vorn::auth::testing {
 using nlohmann::json;
 using test::FakeResponse;
 
-inline UtcTime at_seconds(std::int64_t s) { return UtcTime{} + std::chrono::seconds(s); }
+inline UtcTime at_seconds(std::int64_t s) {
+    return UtcTime{} + std::chrono::seconds(s);
+}
 // A fixed "now" well inside the range of every time form.
 inline const UtcTime kNow = at_seconds(1'780'000'000);
 
 class SignInTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dirs_.root = home_.data_root();
         dirs_.game = dirs_.root / "game";
@@ -62,8 +64,9 @@ protected:
         platform.http = HttpClient::create(HttpProfile::shared(), ProxySettings{}).value();
         LauncherSettings settings;
         settings.ms_client_id = "client-123";
-        state_ = std::make_shared<AppState>(dirs_, std::move(platform), std::move(accounts), std::vector<Instance>{},
-                                            std::move(settings), std::vector<ServerEntry>{});
+        state_ = std::make_shared<AppState>(dirs_, std::move(platform), std::move(accounts),
+                                            std::vector<Instance>{}, std::move(settings),
+                                            std::vector<ServerEntry>{});
         return *state_;
     }
 
@@ -73,7 +76,9 @@ protected:
     std::string protect(std::string_view token) { return protect_secret(*protector_, token).value(); }
     std::string unprotect(std::string_view stored) { return unprotect_secret(*protector_, stored).value(); }
 
-    json read_store(std::string_view name) { return json::parse(vorn::testing::read_file(dirs_.root / name)); }
+    json read_store(std::string_view name) {
+        return json::parse(vorn::testing::read_file(dirs_.root / name));
+    }
 
     static Account microsoft_account(std::string id, std::string uuid, std::string refresh_encrypted = "") {
         Account a;
@@ -111,8 +116,9 @@ protected:
         fake_.on("POST", "/xbl/user/authenticate", FakeResponse::json(R"({"Token":"XBL-USER"})"));
         fake_.on("POST", "/xsts/xsts/authorize",
                  FakeResponse::json(R"({"Token":"XSTS-TOKEN","DisplayClaims":{"xui":[{"uhs":"UHS1"}]}})"));
-        fake_.on("POST", "/mc/authentication/login_with_xbox",
-                 FakeResponse::json(json{{"access_token", "MC-TOKEN"}, {"expires_in", mc_expires_in}}.dump()));
+        fake_.on(
+            "POST", "/mc/authentication/login_with_xbox",
+            FakeResponse::json(json{{"access_token", "MC-TOKEN"}, {"expires_in", mc_expires_in}}.dump()));
         fake_.on("GET", "/mc/minecraft/profile", FakeResponse::json(profile.dump()));
     }
 
@@ -120,7 +126,9 @@ protected:
         return json{{"id", std::move(id)},
                     {"name", std::move(name)},
                     {"skins", json::array({{{"state", "ACTIVE"}, {"url", "http://textures.invalid/skin"}}})},
-                    {"capes", json::array({{{"id", "cape-1"}, {"alias", "Migrator"}, {"url", "http://textures.invalid/c1"},
+                    {"capes", json::array({{{"id", "cape-1"},
+                                            {"alias", "Migrator"},
+                                            {"url", "http://textures.invalid/c1"},
                                             {"state", "ACTIVE"}}})}};
     }
 

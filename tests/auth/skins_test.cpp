@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kCapePath = "/mc/minecraft/profile/capes/active";
 
 class SkinsTest : public SignInTest {
-protected:
+  protected:
     Account textured(std::string skin_path, std::string cape_path) {
         Account a = microsoft_account("ms-0000000001", "PROFILE-U", protect("MS-REFRESH"));
         a.skin_url = skin_path.empty() ? "" : fake_.url(skin_path);
@@ -20,7 +20,8 @@ protected:
     }
     void start_signed_in(Account a) {
         start({std::move(a), offline_account("offline-1", "Alex", "X")});
-        state().sessions.lock()->emplace("ms-0000000001", session("MC-SESSION", kNow + std::chrono::hours(1)));
+        state().sessions.lock()->emplace("ms-0000000001",
+                                         session("MC-SESSION", kNow + std::chrono::hours(1)));
     }
 };
 

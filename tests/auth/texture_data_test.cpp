@@ -22,8 +22,8 @@ TEST(TextureUrl, OnlyHttpAndHttps) {
     for (const char* url : {"http://t.example/a.png", "https://t.example/a", "HTTPS://T.EXAMPLE/x"}) {
         EXPECT_TRUE(is_web_url(url)) << url;
     }
-    for (const char* url : {"file:///etc/passwd", "ftp://x/y", "data:image/png;base64,AA", "https://", "//x/y",
-                            "/etc/passwd", "httpx://a"}) {
+    for (const char* url : {"file:///etc/passwd", "ftp://x/y", "data:image/png;base64,AA", "https://",
+                            "//x/y", "/etc/passwd", "httpx://a"}) {
         EXPECT_FALSE(is_web_url(url)) << url;
     }
 }
@@ -35,9 +35,15 @@ TEST(Utf8Lossy, ReplacesEachMaximalBadSequence) {
     } cases[] = {
         {"plain", "plain"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-        {"\xE2\x82", "\xEF\xBF\xBD"},                       // cut short: one replacement
-        {"\xE2\x82" "A", "\xEF\xBF\xBD" "A"},
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"\xE2\x82", "\xEF\xBF\xBD"},  // cut short: one replacement
+        {"\xE2\x82"
+         "A",
+         "\xEF\xBF\xBD"
+         "A"},
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate: every byte on its own
         {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},

@@ -11,7 +11,7 @@ namespace vorn::auth::testing {
 namespace {
 
 class XboxAuthTest : public SignInTest {
-protected:
+  protected:
     void SetUp() override {
         SignInTest::SetUp();
         start();
@@ -71,9 +71,10 @@ TEST_F(XboxAuthTest, BuildsAccountAndSessionFromTheProfile) {
 
 TEST_F(XboxAuthTest, TriesTheFourXboxAttemptsInOrder) {
     script_game_services(profile("u1"));
-    fake_.on_sequence("POST", "/xbl/user/authenticate",
-                      {FakeResponse::json(R"({"Token":""})"), FakeResponse::text("<html>busy</html>", 503),
-                       FakeResponse::cut_off(R"({"Token":"XBL-3"})"), FakeResponse::json(R"({"Token":"XBL-4"})")});
+    fake_.on_sequence(
+        "POST", "/xbl/user/authenticate",
+        {FakeResponse::json(R"({"Token":""})"), FakeResponse::text("<html>busy</html>", 503),
+         FakeResponse::cut_off(R"({"Token":"XBL-3"})"), FakeResponse::json(R"({"Token":"XBL-4"})")});
     auto result = run();
     ASSERT_TRUE(result.ok()) << result.error();
     auto xbl = fake_.requests_to("/xbl/user/authenticate");
@@ -88,7 +89,8 @@ TEST_F(XboxAuthTest, TriesTheFourXboxAttemptsInOrder) {
     EXPECT_EQ(proof["Id"].get<std::string>().size(), 4u + 36u);
     EXPECT_EQ(json::parse(xbl[2].body)["Properties"]["RpsTicket"], "t=MS-ACCESS");
     EXPECT_EQ(json::parse(xbl[3].body)["Properties"]["RpsTicket"], "d=MS-ACCESS");
-    EXPECT_EQ(json::parse(fake_.requests_to("/xsts/xsts/authorize")[0].body)["Properties"]["UserTokens"][0], "XBL-4");
+    EXPECT_EQ(json::parse(fake_.requests_to("/xsts/xsts/authorize")[0].body)["Properties"]["UserTokens"][0],
+              "XBL-4");
 }
 
 TEST_F(XboxAuthTest, XboxLiveThatNeverAnswersEndsBeforeXsts) {
@@ -109,17 +111,30 @@ TEST_F(XboxAuthTest, XstsVersionsAndRefusals) {
         std::string error;  // empty: success
         std::size_t requests;
     } cases[] = {
-        {"child account stops at once", {FakeResponse::json(R"({"XErr":2148916238})"), FakeResponse::json(ok)},
-         std::string(kChildAccount), 1},
-        {"no Xbox profile", {FakeResponse::json(R"({"XErr":2148916233,"Token":"T"})")}, std::string(kNoXboxProfile), 1},
-        {"other code", {FakeResponse::json(R"({"XErr":2148916227})", 401)}, "Xbox XSTS error code: 2148916227", 1},
-        {"negative XErr is ignored", {FakeResponse::json(R"({"XErr":-5,"Token":"T","DisplayClaims":{"xui":[{"uhs":"H"}]}})")},
-         "", 1},
-        {"token without user hash ends the loop", {FakeResponse::json(R"({"Token":"T","DisplayClaims":{"xui":[]}})"),
-                                                   FakeResponse::json(ok)},
-         std::string(kXstsFailed), 1},
-        {"falls through to the last version", {FakeResponse::text("nope"), FakeResponse::cut_off(ok), FakeResponse::json(ok)},
-         "", 3},
+        {"child account stops at once",
+         {FakeResponse::json(R"({"XErr":2148916238})"), FakeResponse::json(ok)},
+         std::string(kChildAccount),
+         1},
+        {"no Xbox profile",
+         {FakeResponse::json(R"({"XErr":2148916233,"Token":"T"})")},
+         std::string(kNoXboxProfile),
+         1},
+        {"other code",
+         {FakeResponse::json(R"({"XErr":2148916227})", 401)},
+         "Xbox XSTS error code: 2148916227",
+         1},
+        {"negative XErr is ignored",
+         {FakeResponse::json(R"({"XErr":-5,"Token":"T","DisplayClaims":{"xui":[{"uhs":"H"}]}})")},
+         "",
+         1},
+        {"token without user hash ends the loop",
+         {FakeResponse::json(R"({"Token":"T","DisplayClaims":{"xui":[]}})"), FakeResponse::json(ok)},
+         std::string(kXstsFailed),
+         1},
+        {"falls through to the last version",
+         {FakeResponse::text("nope"), FakeResponse::cut_off(ok), FakeResponse::json(ok)},
+         "",
+         3},
         {"nothing decisive", {FakeResponse::json(R"({"Message":"x"})")}, std::string(kXstsFailed), 3},
     };
     for (Case& c : cases) {
@@ -132,7 +147,8 @@ TEST_F(XboxAuthTest, XstsVersionsAndRefusals) {
         auto xsts = fake_.requests_to("/xsts/xsts/authorize");
         ASSERT_EQ(xsts.size(), c.requests);
         const char* versions[] = {"2", "1"};
-        for (std::size_t i = 0; i < xsts.size() && i < 2; ++i) EXPECT_EQ(xsts[i].header("x-xbl-contract-version"), versions[i]);
+        for (std::size_t i = 0; i < xsts.size() && i < 2; ++i)
+            EXPECT_EQ(xsts[i].header("x-xbl-contract-version"), versions[i]);
         if (xsts.size() == 3) {
             EXPECT_FALSE(xsts[2].has_header("x-xbl-contract-version"));
         }
@@ -147,8 +163,10 @@ TEST_F(XboxAuthTest, GameServicesLoginAndProfileFailures) {
         FakeResponse profile;
         std::string error_prefix;
     } cases[] = {
-        {"login not answered", FakeResponse::dropped(), FakeResponse::json("{}"), "Minecraft login request failed: "},
-        {"login not JSON", FakeResponse::text("oops", 500), FakeResponse::json("{}"), "error decoding response body"},
+        {"login not answered", FakeResponse::dropped(), FakeResponse::json("{}"),
+         "Minecraft login request failed: "},
+        {"login not JSON", FakeResponse::text("oops", 500), FakeResponse::json("{}"),
+         "error decoding response body"},
         {"login without token", FakeResponse::json(R"({"access_token":5})"), FakeResponse::json("{}"),
          std::string(kNoMinecraftAccessToken)},
         {"profile not answered", FakeResponse::json(R"({"access_token":"A"})"), FakeResponse::dropped(),
@@ -189,7 +207,8 @@ TEST_F(XboxAuthTest, LifetimesNearTheLimitAreClampedNotOverflowed) {
     auto result = run("R", std::numeric_limits<std::int64_t>::max());
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(result->session.expires_at, kNow + std::chrono::seconds(kMaxLifetimeSeconds - 60));
-    EXPECT_EQ(sign_in_expiry(kNow, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::min()),
+    EXPECT_EQ(sign_in_expiry(kNow, std::numeric_limits<std::int64_t>::min(),
+                             std::numeric_limits<std::int64_t>::min()),
               kNow - std::chrono::seconds(kMaxLifetimeSeconds + 60));
 }
 
