@@ -1,0 +1,171 @@
+import { Copy, Cpu, EllipsisVertical, FolderOpen, Play, Plus, Share2, SlidersHorizontal, Trash2 } from 'lucide-react';
+import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
+import { InstanceIcon } from '../components/widgets';
+import type { Instance } from '../types';
+
+interface Props {
+  instances: Instance[];
+  selectedId: string | null;
+  homeActive: boolean;
+  runningIds: ReadonlySet<string>;
+  appVersion: string;
+  menuInstanceId: string | null;
+  onCreate: () => void;
+  onSelect: (id: string) => void;
+  onToggleMenu: (id: string) => void;
+  menu: {
+    play: (i: Instance) => void;
+    settings: (i: Instance) => void;
+    openFolder: (i: Instance) => void;
+    duplicate: (i: Instance) => void;
+    exportPack: (i: Instance) => void;
+    remove: (i: Instance) => void;
+  };
+}
+
+function status(instance: Instance, running: boolean): { dot: string; text: string } {
+  if (running) return { dot: 'running', text: 'Running' };
+  if (instance.prepared) return { dot: 'ready', text: `${instance.mcVersion} \u00b7 Ready` };
+  return { dot: 'needs', text: 'Needs preparing' };
+}
+
+export function Sidebar(p: Props) {
+  const listRef = useRef<HTMLDivElement>(null);
+  const menuInstance = p.instances.find((i) => i.id === p.menuInstanceId) ?? null;
+
+  return (
+    <aside className="sidebar glass-panel">
+      <div className="sidebar-header">
+        <h2>Instances</h2>
+        <button type="button" className="icon-button" title="Create or import instance" aria-label="Create or import instance" onClick={p.onCreate}>
+          <Plus size={16} />
+        </button>
+      </div>
+      <div className="instance-list" ref={listRef}>
+        {p.instances.map((instance) => {
+          const s = status(instance, p.runningIds.has(instance.id));
+          const active = p.homeActive && instance.id === p.selectedId;
+          return (
+            <div
+              key={instance.id}
+              data-instance-id={instance.id}
+              className={`instance-card${active ? ' active' : ''}`}
+              role="button"
+              tabIndex={0}
+              aria-current={active ? 'true' : undefined}
+              onClick={() => p.onSelect(instance.id)}
+              onKeyDown={(e) => {
+                if (e.key === 'Enter' || e.key === ' ') {
+                  e.preventDefault();
+                  p.onSelect(instance.id);
+                }
+              }}
+            >
+              <InstanceIcon icon={instance.icon} size={34} />
+              <div className="instance-card-text">
+                <div className="instance-card-name">{instance.name}</div>
+                <div className="instance-card-status">
+                  <span className={`status-dot ${s.dot}`} />
+                  <span>{s.text}</span>
+                </div>
+              </div>
+              <button
+                type="button"
+                className={`card-menu-button${p.menuInstanceId === instance.id ? ' open' : ''}`}
+                aria-label={`Actions for ${instance.name}`}
+                aria-haspopup="menu"
+                aria-expanded={p.menuInstanceId === instance.id}
+                onClick={(e) => {
+                  e.stopPropagation();
+                  p.onToggleMenu(instance.id);
+                }}
+              >
+                <EllipsisVertical size={15} />
+              </button>
+            </div>
+          );
+        })}
+      </div>
+      <div className="sidebar-footer">
+        <span className="sidebar-version">Vorn {p.appVersion}</span>
+        <span className="engine-badge" title="Native engine">
+          <Cpu size={11} />
+          C++
+        </span>
+      </div>
+      {menuInstance && (
+        <InstanceMenu
+          instance={menuInstance}
+          canDelete={p.instances.length > 1}
+          list={listRef.current}
+          actions={p.menu}
+        />
+      )}
+    </aside>
+  );
+}
+
+const MENU_WIDTH = 185;
+
+function InstanceMenu({
+  instance,
+  canDelete,
+  list,
+  actions,
+}: {
+  instance: Instance;
+  canDelete: boolean;
+  list: HTMLElement | null;
+  actions: Props['menu'];
+}) {
+  const [position, setPosition] = useState<{ top: number; left: number } | null>(null);
+  // The menu hangs under the right edge of its card. It lives in a fixed layer so that the
+  // scrolling list cannot clip it.
+  useLayoutEffect(() => {
+    const card = list?.querySelector<HTMLElement>(`[data-instance-id="${CSS.escape(instance.id)}"]`);
+    if (!card) return;
+    const place = () => {
+      const r = card.getBoundingClientRect();
+      setPosition({ top: r.bottom + 4, left: Math.max(8, r.right - MENU_WIDTH) });
+    };
+    place();
+    list?.addEventListener('scroll', place);
+    window.addEventListener('resize', place);
+    return () => {
+      list?.removeEventListener('scroll', place);
+      window.removeEventListener('resize', place);
+    };
+  }, [instance.id, list]);
+
+  const item = (label: string, icon: ReactNode, run: () => void, danger = false) => (
+    <button type="button" role="menuitem" className={`menu-item${danger ? ' danger' : ''}`} onClick={run}>
+      {icon}
+      {label}
+    </button>
+  );
+
+  // Rendered into the body: the sidebar's glass would otherwise clip the menu and hide its own blur.
+  return createPortal(
+    <div
+      className="popover instance-menu"
+      role="menu"
+      aria-label={`${instance.name} actions`}
+      style={position ? { top: position.top, left: position.left } : { visibility: 'hidden' }}
+      onClick={(e) => e.stopPropagation()}
+    >
+      {item(' Play', <Play size={14} />, () => actions.play(instance))}
+      {item(' Settings', <SlidersHorizontal size={14} />, () => actions.settings(instance))}
+      {item(' Open Folder', <FolderOpen size={14} />, () => actions.openFolder(instance))}
+      {item(' Duplicate', <Copy size={14} />, () => actions.duplicate(instance))}
+      {item(' Export .mrpack', <Share2 size={14} />, () => actions.exportPack(instance))}
+      {canDelete && (
+        <>
+          <div className="menu-divider" role="separator" />
+          {item(' Delete', <Trash2 size={14} />, () => actions.remove(instance), true)}
+        </>
+      )}
+    </div>,
+    document.body,
+  );
+}
