@@ -9,9 +9,18 @@
 #include <string>
 
 #include "harness_session.h"
+#include "http_mode.h"
 #include "lib/startup.h"
 
-int main() {
+int main(int argc, char** argv) {
+    std::string usage_error;
+    auto http = vorn::harness::parse_http_options(argc, argv, usage_error);
+    if (!usage_error.empty()) {
+        std::fprintf(stderr, "%s\n", usage_error.c_str());
+        return 2;
+    }
+    if (http) ::_exit(vorn::harness::run_http_mode(*http));
+
     std::ios::sync_with_stdio(false);
     std::mutex out_mutex;
     vorn::harness::LineWriter write = [&out_mutex](std::string line) {

@@ -362,7 +362,9 @@ const tests = [
 console.log(`Browser tests against ui/dist (Chromium ${browser.version()}), ${VIEWPORT.width} x ${VIEWPORT.height}`);
 let results;
 try {
-  results = await runSuite(tests);
+  // VORN_E2E_FILTER=text runs only the tests whose name contains it.
+  const only = process.env.VORN_E2E_FILTER;
+  results = await runSuite(only ? tests.filter((t) => t.name.includes(only)) : tests);
 } finally {
   await browser.close();
   await server.close();
