@@ -1,10 +1,24 @@
 import react from '@vitejs/plugin-react';
+import { readFileSync } from 'node:fs';
 import { defineConfig } from 'vitest/config';
+
+// The front end's initial settings carry the same built-in Microsoft application id as the native side:
+// VORN_MS_CLIENT_ID when the build is given one, else the default that CMakeLists.txt declares.
+function msClientId(): string {
+  if (process.env.VORN_MS_CLIENT_ID) return process.env.VORN_MS_CLIENT_ID;
+  try {
+    const cmake = readFileSync(new URL('../CMakeLists.txt', import.meta.url), 'utf8');
+    return /set\(VORN_MS_CLIENT_ID\s+"([0-9a-f-]{36})"/.exec(cmake)?.[1] ?? '';
+  } catch {
+    return '';
+  }
+}
 
 // The build gives exactly the page, one script bundle, one style sheet and the two pictures, each
 // asset under a content-hashed name; the shell embeds them as they are.
 export default defineConfig({
   plugins: [react()],
+  define: { 'import.meta.env.VITE_VORN_MS_CLIENT_ID': JSON.stringify(msClientId()) },
   base: '/',
   publicDir: false,
   server: { port: 1420, strictPort: true },

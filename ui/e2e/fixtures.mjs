@@ -7,7 +7,7 @@ export const settings = (patch = {}) => ({
   defaultJvmPreset: 'velgar',
   defaultResolution: '1920x1080',
   activeAccountId: 'offline-a1b2c3d4',
-  msClientId: '00000000-0000-0000-0000-000000000000',
+  msClientId: '4b1d7f3e-9c2a-4e6b-8f05-7a3d9e21c6b8',
   msTenant: 'consumers',
   curseforgeApiKey: '',
   autoDeleteOldVersions: true,

@@ -2,7 +2,7 @@ import type { LauncherSettings } from '../types';
 
 // The native defaults of the settings, held until the start-up snapshot answers. The Microsoft
 // application id is the same built-in value the native side uses (the build's VORN_MS_CLIENT_ID).
-export const DEFAULT_MS_CLIENT_ID: string = import.meta.env.VITE_VORN_MS_CLIENT_ID ?? '00000000-0000-0000-0000-000000000000';
+export const DEFAULT_MS_CLIENT_ID: string = import.meta.env.VITE_VORN_MS_CLIENT_ID || '';
 
 export const DEFAULT_SETTINGS: LauncherSettings = {
   appearance: 'dark',
