@@ -23,14 +23,6 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
            });
 }
 
-// 3 to 16 bytes of ASCII letters, digits and "_".
-bool is_offline_name(std::string_view name) {
-    if (name.size() < 3 || name.size() > 16) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    });
-}
-
 }  // namespace
 
 Result<AccountView> create_offline(AppState& state, const std::string& username) {

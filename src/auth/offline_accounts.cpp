@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 
 #include "lib/text_case.h"
@@ -23,6 +24,10 @@ std::array<unsigned char, 16> md5(std::string_view text) {
 
 }  // namespace
 
+bool is_offline_name(std::string_view name) {
+    return name.size() >= 3 && name.size() <= 16 && std::all_of(name.begin(), name.end(), name_character);
+}
+
 std::string offline_player_uuid(std::string_view name) {
     auto bytes = md5("OfflinePlayer:" + unicode_lower(name));
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x30);
@@ -41,9 +46,7 @@ std::string offline_player_uuid(std::string_view name) {
 Result<Account> create_offline_account(std::string_view name, UuidSource& uuids) {
     std::string_view trimmed = trim_unicode_whitespace(name);
     if (trimmed.size() < 3 || trimmed.size() > 16) return error("Username must be 3 to 16 characters.");
-    for (char c : trimmed) {
-        if (!name_character(c)) return error("Only letters, numbers, and underscores are allowed.");
-    }
+    if (!is_offline_name(trimmed)) return error("Only letters, numbers, and underscores are allowed.");
     Account account;
     account.id = new_offline_account_id(uuids);
     account.username = std::string(trimmed);

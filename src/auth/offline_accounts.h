@@ -14,6 +14,9 @@ namespace vorn {
 // and the lower-cased name, in 8-4-4-4-12 form. Names that differ only in case share it.
 std::string offline_player_uuid(std::string_view name);
 
+// 3 to 16 bytes, each an ASCII letter, digit or "_": the names the game accepts for offline players.
+bool is_offline_name(std::string_view name);
+
 // Trims Unicode white space, checks the name (3 to 16 bytes; ASCII letters, digits and "_") and
 // builds a new offline account with a fresh id. Does not look at existing accounts.
 // Errors: "Username must be 3 to 16 characters.", "Only letters, numbers, and underscores are allowed."

@@ -83,30 +83,19 @@ std::string ProxySettings::proxy_for(std::string_view url) const {
 
 // ---------------------------------------------------------------------------------------------- requests
 
-HttpRequest HttpRequest::get(std::string url) {
+namespace {
+HttpRequest request_of(HttpMethod method, std::string url) {
     HttpRequest r;
-    r.method = HttpMethod::Get;
+    r.method = method;
     r.url = std::move(url);
     return r;
 }
-HttpRequest HttpRequest::post(std::string url) {
-    HttpRequest r;
-    r.method = HttpMethod::Post;
-    r.url = std::move(url);
-    return r;
-}
-HttpRequest HttpRequest::put(std::string url) {
-    HttpRequest r;
-    r.method = HttpMethod::Put;
-    r.url = std::move(url);
-    return r;
-}
-HttpRequest HttpRequest::del(std::string url) {
-    HttpRequest r;
-    r.method = HttpMethod::Delete;
-    r.url = std::move(url);
-    return r;
-}
+}  // namespace
+
+HttpRequest HttpRequest::get(std::string url) { return request_of(HttpMethod::Get, std::move(url)); }
+HttpRequest HttpRequest::post(std::string url) { return request_of(HttpMethod::Post, std::move(url)); }
+HttpRequest HttpRequest::put(std::string url) { return request_of(HttpMethod::Put, std::move(url)); }
+HttpRequest HttpRequest::del(std::string url) { return request_of(HttpMethod::Delete, std::move(url)); }
 
 HttpRequest& HttpRequest::with_query(std::string key, std::string value) {
     query.emplace_back(std::move(key), std::move(value));
