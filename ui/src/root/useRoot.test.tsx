@@ -269,3 +269,71 @@ describe('updates', () => {
     expect(state2().checkingUpdates).toBe(false);
   });
 });
+
+describe('handlers that create or import instances', () => {
+  it('the companion profile and the quick create send their inputs, select the instance and say so', async () => {
+    const created = instance('inst-new', { name: 'New' });
+    const { state, h, transport } = start({ create_instance: () => created });
+    await settle();
+    act(() => h().navigate('versions'));
+    await act(() => h().onQuickCreate('1.21.4'));
+    expect(transport.callsOf('create_instance').at(-1)).toEqual({
+      input: { name: 'Minecraft 1.21.4', mcVersion: '1.21.4', loader: 'fabric', loaderVersion: '', icon: 'vorn' },
+    });
+    expect(state()).toMatchObject({ selectedInstanceId: 'inst-new', view: 'home' });
+    expect(state().toasts.at(-1)).toMatchObject({ kind: 'success', message: 'Created instance for 1.21.4!' });
+
+    await act(() => h().onCreateVisualsInstance());
+    expect(transport.callsOf('create_instance').at(-1)).toEqual({
+      input: {
+        name: 'Vorn Visuals 1.21.11',
+        mcVersion: '1.21.11',
+        loader: 'fabric',
+        loaderVersion: '0.20.1',
+        icon: 'vorn',
+        summary: 'Fair-play Vorn Visuals on Fabric 1.21.11 \u2014 add any mods freely.',
+        vornVisuals: true,
+      },
+    });
+    expect(state().toasts.at(-1)?.message).toBe('Created Vorn Visuals 1.21.11 instance!');
+  });
+
+  it('a quick import does nothing when cancelled; with a path it goes to Modpacks and selects the import', async () => {
+    const imported = instance('inst-imp', { name: 'Better MC' });
+    const { state, h, transport } = start({
+      import_modpack_archive: () => ({ instance: imported, filesDownloaded: 3, overridesCopied: 1, warnings: [] }),
+    });
+    await settle();
+    act(() => h().openNewInstance());
+    await act(() => h().onQuickImportArchive());
+    expect(state()).toMatchObject({ newInstanceOpen: false, view: 'home' });
+    expect(transport.callsOf('import_modpack_archive')).toEqual([]);
+
+    transport.setScenario({
+      commands: { import_modpack_archive: () => ({ instance: imported, filesDownloaded: 3, overridesCopied: 1, warnings: [] }) },
+      shell: { 'dialog.open': () => '/home/p/Better MC.mrpack' },
+    });
+    await act(() => h().onQuickImportArchive());
+    expect(transport.shellCalls.at(-1)?.args).toEqual({
+      multiple: false,
+      directory: false,
+      title: 'Select Modrinth (.mrpack) or CurseForge (.zip) Modpack',
+      filters: [{ name: 'Modpack Archives', extensions: ['mrpack', 'zip'] }],
+    });
+    expect(transport.callsOf('import_modpack_archive')).toEqual([{ filePath: '/home/p/Better MC.mrpack' }]);
+    expect(state()).toMatchObject({ view: 'modpacks', selectedInstanceId: 'inst-imp' });
+    expect(state().toasts.at(-1)).toMatchObject({ kind: 'success', message: 'Imported "Better MC"!' });
+  });
+
+  it('the companion switch replaces the record and names the change', async () => {
+    const { state, h } = start({
+      set_instance_vorn_visuals: (args) => instance('vorn-default', { name: 'Vorn Default', vornVisuals: args.enabled as boolean }),
+    });
+    await settle();
+    await act(() => h().onToggleVornVisuals(true));
+    expect(state().instances[0].vornVisuals).toBe(true);
+    expect(state().toasts.at(-1)?.message).toBe('Vorn Visuals enabled (+ Fabric API synced)! Press Right Shift in-game.');
+    await act(() => h().onToggleVornVisuals(false));
+    expect(state().toasts.at(-1)?.message).toBe('Vorn Visuals disabled for this instance.');
+  });
+});
