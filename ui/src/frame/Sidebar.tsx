@@ -56,7 +56,7 @@ export function Sidebar(p: Props) {
               aria-current={active ? 'true' : undefined}
               onClick={() => p.onSelect(instance.id)}
               onKeyDown={(e) => {
-                if (e.key === 'Enter' || e.key === ' ') {
+                if (e.target === e.currentTarget && (e.key === 'Enter' || e.key === ' ')) {
                   e.preventDefault();
                   p.onSelect(instance.id);
                 }
