@@ -27,7 +27,8 @@ ServiceReply call_service(const HttpClient& http, const HttpRequest& request,
 
 namespace vorn::auth {
 
-// The body of a reply as JSON, or the client's error text when it could not be read or is not JSON.
+// The body of a reply as JSON, or the client's error text when it could not be read or is not JSON
+// (without the parser's quote of the body).
 Result<nlohmann::json> reply_json(const ServiceReply& reply);
 
 // `origin` (which may carry a path prefix) followed by `path`.

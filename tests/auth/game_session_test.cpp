@@ -83,6 +83,7 @@ TEST_F(GameSessionTest, RefreshFailuresLeaveEverythingAsItWas) {
         {FakeResponse::json(R"({"token_type":"Bearer"})"), "Refresh missing access_token"},
         {FakeResponse::dropped(), "Token refresh network error: "},
         {FakeResponse::text("<html>"), "error decoding response body"},
+        {FakeResponse::text(R"({"refresh_token":"MS-REFRESH)"), "error decoding response body"},
     };
     Account account = microsoft_account("ms-0000000001", "PROFILE-U", "");
     for (Case& c : cases) {

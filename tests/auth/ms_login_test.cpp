@@ -75,6 +75,9 @@ TEST_F(MsLoginTest, BeginFailuresStoreNothing) {
          "Invalid Microsoft device-code response: "},
         {FakeResponse::json(R"({"error":"invalid_client"})", 400), "invalid_client: "},
         {FakeResponse::json(R"(["D","U"])"), "Missing device_code"},
+        // The parser's description of a broken answer does not quote the code it was reading.
+        {FakeResponse::text(R"({"user_code":"U","device_code":"DEV-CODE)"),
+         "Invalid Microsoft device-code response: error decoding response body"},
     };
     start();
     for (Case& c : cases) {
@@ -82,6 +85,7 @@ TEST_F(MsLoginTest, BeginFailuresStoreNothing) {
         auto info = begin_ms_login(state());
         ASSERT_FALSE(info.ok()) << c.prefix;
         EXPECT_EQ(info.error().substr(0, c.prefix.size()), c.prefix) << info.error();
+        EXPECT_EQ(info.error().find("DEV-CODE"), std::string::npos) << info.error();
         EXPECT_EQ(pending_count(), 0u);
     }
 }
@@ -148,6 +152,10 @@ TEST_F(MsLoginTest, FailedPollsLeaveTheFlowAndSayNothingSecret) {
     } cases[] = {
         {FakeResponse::dropped(), "Network error polling Microsoft: "},
         {FakeResponse::text("not json"), "Invalid Microsoft token response: error decoding response body"},
+        {FakeResponse::text(R"({"access_token":"MS-ACCESS","refresh_token":"MS-REFRESH)"),
+         "Invalid Microsoft token response: error decoding response body"},
+        {FakeResponse::text("{\"access_token\":\"MS-ACCESS\x01\"}"),
+         "Invalid Microsoft token response: error decoding response body"},
         {FakeResponse::json(R"({"refresh_token":"R"})"), "Missing Microsoft access_token"},
         {FakeResponse::json(R"({"access_token":"MS-ACCESS","refresh_token":"MS-REFRESH"})"),
          std::string(kXboxAuthFailed)},
