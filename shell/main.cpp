@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     auto events = std::make_shared<vorn::PageEvents>(outbox);
     vorn::GtkShell* shell_ptr = nullptr;
 
-    // Steps 1 to 7: data folders, HTTP client, stores, state and dispatcher.
+    // The core: data folders, HTTP client, stores, state and dispatcher.
     vorn::Platform platform;
     platform.events = events;
     platform.request_exit = [&shell_ptr](int code) {
@@ -40,11 +40,11 @@ int main(int argc, char** argv) {
     auto core = vorn::start_core(std::move(platform));
     if (!core) stop(core.error());
 
-    // Step 8: the shell's configuration: the URL opener with its link handling and the dispatcher as the
+    // The shell's configuration: the URL opener with its link handling and the dispatcher as the
     // handler of the page's commands (both wired by GtkShell).
     vorn::XdgUrlOpener opener(core->state->platform.processes);
 
-    // Step 9: the application context, built on a thread with an 8 MiB stack.
+    // The application context, built on a thread with an 8 MiB stack.
     std::optional<vorn::AppContext> context;
     auto outcome = vorn::run_on_thread_with_stack(vorn::kEightMiB, [&context] {
         context = vorn::build_app_context(vorn::embedded_front_end());
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         stop("the generated application context panicked during creation: " + outcome->failure);
     }
 
-    // Step 10: the window and its event loop, until the window closes or an exit is requested.
+    // The window and its event loop, until the window closes or an exit is requested.
     vorn::GtkShell shell(*context, *core->dispatcher, *events, outbox, opener);
     shell_ptr = &shell;
     auto code = shell.run(argc, argv);

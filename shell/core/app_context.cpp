@@ -1,5 +1,6 @@
 #include "shell/core/app_context.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vorn {
@@ -10,7 +11,7 @@ AppContext build_app_context(AssetTable assets) {
             throw std::runtime_error("embedded files are not sorted by key: " + std::string(assets[i].key));
         }
     }
-    if (!find_asset(assets, "/index.html") || find_asset(assets, "/index.html")->key != "index.html") {
+    if (std::none_of(assets.begin(), assets.end(), [](const EmbeddedAsset& a) { return a.key == "index.html"; })) {
         throw std::runtime_error("the embedded front end has no index.html");
     }
     AppContext context;

@@ -60,4 +60,10 @@ Status check_external_url(std::string_view url) {
     return ok_status();
 }
 
+bool opens_in_system_handler(std::string_view url, const NavigationRequest& request) {
+    const bool by_user = request.link_clicked || (request.new_window && request.user_gesture);
+    const bool plain_click = request.mouse_button <= 1 && !request.alt_or_meta;
+    return by_user && plain_click && check_external_url(url).ok();
+}
+
 }  // namespace vorn

@@ -25,4 +25,18 @@ bool is_external_link_scheme(std::string_view scheme);
 // without white space or control characters. The error is the text the page receives.
 Status check_external_url(std::string_view url);
 
+// How the page asked the web view to go somewhere else.
+struct NavigationRequest {
+    bool link_clicked = false;  // a click on a link, also one made by script
+    bool new_window = false;    // the page asked for a new window
+    bool user_gesture = false;
+    unsigned mouse_button = 0;  // 0 without a mouse (keyboard, script), 1 primary, 2 middle, 3 secondary
+    bool alt_or_meta = false;
+};
+
+// Whether a navigation away from our origin goes to the system's handler instead: a link clicked (or a window
+// opened by the user) to an http, https, mailto or tel address, with the primary button or none, and without
+// Alt or Meta held, which ask the browser for something else than following the link.
+bool opens_in_system_handler(std::string_view url, const NavigationRequest& request);
+
 }  // namespace vorn

@@ -262,11 +262,14 @@ struct GtkShell::Impl final : ShellHost {
         webkit_policy_decision_ignore(decision);
         // Links to the outside open in the system's browser, mail or phone program, and only when the user
         // clicked them.
-        const bool clicked = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-        const bool gesture = webkit_navigation_action_is_user_gesture(action);
-        auto scheme = url_scheme(uri);
-        if (scheme && is_external_link_scheme(*scheme) && (clicked || (new_window && gesture)) &&
-            check_external_url(uri)) {
+        NavigationRequest request;
+        request.link_clicked =
+            webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+        request.new_window = new_window;
+        request.user_gesture = webkit_navigation_action_is_user_gesture(action);
+        request.mouse_button = webkit_navigation_action_get_mouse_button(action);
+        request.alt_or_meta = (webkit_navigation_action_get_modifiers(action) & (GDK_MOD1_MASK | GDK_META_MASK)) != 0;
+        if (opens_in_system_handler(uri, request)) {
             if (Status opened = self->opener.open_url(uri); !opened) {
                 std::fprintf(stderr, "vorn: could not open a link: %s\n", opened.error().c_str());
             }

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/core/urls.h"
 #include "shell_test_support.h"
 
 namespace vorn {
@@ -162,6 +163,32 @@ TEST_F(BridgeTest, OpenUrlChecksTheParsedScheme) {
                                                          "tel:+15551234"}));
     send(++id, "shell", "opener.open_url", {{"url", 5}});
     EXPECT_EQ(reply_of(id), "error: Invalid arguments for opener.open_url");
+}
+
+TEST(ShellLinks, OnlyAPlainClickOnAnOutsideLinkOpensTheSystemHandler) {
+    struct Case {
+        const char* what;
+        const char* url;
+        NavigationRequest request;
+        bool opens;
+    };
+    //                                          clicked new    gesture button alt/meta
+    const Case cases[] = {
+        {"primary click", "https://example.com/", {true, false, true, 1, false}, true},
+        {"click without a mouse", "mailto:a@example.com", {true, false, false, 0, false}, true},
+        {"new window by the user", "tel:+15551234", {false, true, true, 1, false}, true},
+        {"middle click", "https://example.com/", {true, true, true, 2, false}, false},
+        {"secondary click", "https://example.com/", {true, false, true, 3, false}, false},
+        {"Alt or Meta held", "https://example.com/", {true, false, true, 1, true}, false},
+        {"scripted navigation", "https://example.com/", {false, false, false, 0, false}, false},
+        {"new window without the user", "https://example.com/", {false, true, false, 0, false}, false},
+        {"file link", "file:///etc/passwd", {true, false, true, 1, false}, false},
+        {"script link", "javascript:alert(1)", {true, false, true, 1, false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(opens_in_system_handler(c.url, c.request), c.opens);
+    }
 }
 
 TEST_F(BridgeTest, MessagesFromAnotherOriginAreDroppedUnanswered) {
