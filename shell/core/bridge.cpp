@@ -49,8 +49,8 @@ void Bridge::receive(std::string_view window_label, std::string_view page_url, s
             outbox_.push(reply_error(id, "command " + command + " not found"));
             return;
         }
-        commands_.call(std::move(command), std::move(args_text), [this, id](CommandReply reply) {
-            outbox_.push(reply.ok ? reply_ok(id, reply.body) : reply_error(id, reply.body));
+        commands_.call(std::move(command), std::move(args_text), [this, id, page = outbox_.page()](CommandReply reply) {
+            outbox_.push_to(page, reply.ok ? reply_ok(id, reply.body) : reply_error(id, reply.body));
         });
         return;
     }
@@ -73,8 +73,9 @@ void Bridge::run_shell_operation(std::int64_t id, std::string_view operation, st
         return;
     }
     // Paths from the file system may not be valid UTF-8; they are passed on with replacement characters.
-    auto answer = [this, id](const json& value) {
-        outbox_.push(reply_ok(id, value.dump(-1, ' ', false, json::error_handler_t::replace)));
+    // A dialog may still be open when the page is replaced; its answer then goes nowhere.
+    auto answer = [this, id, page = outbox_.page()](const json& value) {
+        outbox_.push_to(page, reply_ok(id, value.dump(-1, ' ', false, json::error_handler_t::replace)));
     };
 
     if (operation == shell_op::kListen || operation == shell_op::kUnlisten) {

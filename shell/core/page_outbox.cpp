@@ -8,10 +8,24 @@ PageOutbox::PageOutbox(Post post) : post_(std::move(post)) {}
 
 void PageOutbox::set_deliver(Deliver deliver) { deliver_ = std::move(deliver); }
 
-void PageOutbox::push(std::string message) {
+void PageOutbox::push(std::string message) { push_to(page(), std::move(message)); }
+
+std::uint64_t PageOutbox::page() const {
+    std::lock_guard lock(mutex_);
+    return page_;
+}
+
+void PageOutbox::new_page() {
+    std::lock_guard lock(mutex_);
+    ++page_;
+    queue_.clear();
+}
+
+void PageOutbox::push_to(std::uint64_t page, std::string message) {
     bool schedule = false;
     {
         std::lock_guard lock(mutex_);
+        if (page != page_) return;
         queue_.push_back(std::move(message));
         schedule = !scheduled_;
         scheduled_ = true;

@@ -301,8 +301,11 @@ struct GtkShell::Impl final : ShellHost {
     }
 
     static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-        // A new document starts without subscriptions.
-        if (event == WEBKIT_LOAD_COMMITTED) static_cast<Impl*>(data)->events.reset();
+        // A new document starts without subscriptions and gets no answer meant for the one before.
+        if (event == WEBKIT_LOAD_COMMITTED) {
+            static_cast<Impl*>(data)->events.reset();
+            static_cast<Impl*>(data)->outbox.new_page();
+        }
     }
 
     // The web process died (out of memory, a crash): show the page again rather than a dead window, but

@@ -330,6 +330,29 @@ TEST_F(BridgeTest, RepliesAndEventsKeepTheirOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"reply 1", "java", "reply 2", "running"}));
 }
 
+TEST_F(BridgeTest, AnswersMeantForAReplacedPageAreDropped) {
+    // A long command and an open dialog outlive their page; a queued answer is not yet delivered.
+    commands_.hold_replies = true;
+    send(1, "invoke", "get_bootstrap");
+    send(2, "invoke", "get_bootstrap");
+    std::function<void(json)> dialog_done;
+    host_.hold_dialog = [&](std::function<void(json)> done) { dialog_done = std::move(done); };
+    send(3, "shell", "dialog.open", json::object());
+    commands_.held[0](CommandReply{true, R"("old page")"});
+
+    outbox_.new_page();  // the new document numbers its calls from 1 again
+    commands_.held[1](CommandReply{true, R"("old page")"});
+    dialog_done("/home/p/old.zip");
+    EXPECT_TRUE(page().empty());
+
+    send(1, "shell", "event.listen", {{"event", "game-log"}});
+    events_.emit("game-log", R"({"line":"new"})");
+    auto seen = page();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0]["value"], nullptr);
+    EXPECT_EQ(seen[1]["payload"]["line"], "new");
+}
+
 TEST(PageOutbox, QuotesTextSafelyForTheScript) {
     EXPECT_EQ(json_quote("a\"b\\c\n</script>"), R"("a\"b\\c\n</script>")");
     EXPECT_EQ(json_quote("\xff"), "\"\xEF\xBF\xBD\"");  // invalid UTF-8 is replaced, never passed through

@@ -67,12 +67,18 @@ public:
         {
             std::lock_guard lock(mutex);
             calls.push_back(recorded);
+            if (hold_replies) {
+                held.push_back(std::move(reply));
+                return;
+            }
         }
         reply(answer(recorded));
     }
 
     std::mutex mutex;
     std::vector<RecordedCall> calls;
+    bool hold_replies = false;   // keep the replies in `held`, as a long-running command would
+    std::vector<ReplyFn> held;
 };
 
 class RecordingHost final : public ShellHost {
@@ -83,8 +89,15 @@ public:
     void start_dragging() override { actions.push_back("start_dragging"); }
     void show_file_dialog(const FileDialogRequest& request, std::function<void(nlohmann::json)> done) override {
         dialogs.push_back(request);
-        done(dialog_answer);
+        if (hold_dialog) {
+            hold_dialog(std::move(done));  // the user has not answered yet
+        } else {
+            done(dialog_answer);
+        }
     }
+
+    using DialogHook = std::function<void(std::function<void(nlohmann::json)>)>;
+    DialogHook hold_dialog;
 
     std::vector<std::string> actions;
     std::vector<FileDialogRequest> dialogs;
