@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/startup.h"
 #include "shell/core/assets.h"
 #include "shell/core/permissions.h"
 
@@ -11,7 +12,7 @@ namespace vorn {
 
 struct AppIdentity {
     std::string product_name = "Vorn";
-    std::string version = "1.1.0";
+    std::string version = kLauncherVersion;  // the version the start-up snapshot reports
     std::string identifier = "com.vorn.launcher";
     std::string package_name = "vorn-launcher";
 };
