@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "lib/base64.h"
+#include "lib/utf8.h"
 
 namespace vorn::auth {
 
@@ -23,48 +24,16 @@ bool is_web_url(std::string_view url) {
 }
 
 std::string utf8_lossy(std::string_view bytes) {
-    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
     std::string out;
     out.reserve(bytes.size());
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    while (i < n) {
-        unsigned char b = at(i);
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++i;
-            continue;
-        }
-        std::size_t need = 0;
-        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            if (b == 0xE0) lo = 0xA0;
-            if (b == 0xED) hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const Utf8Step step = utf8_step(bytes, i);
+        if (step.valid) {
+            out.append(bytes.substr(i, step.length));
         } else {
-            out += kReplacement;
-            ++i;
-            continue;
+            out += "\xEF\xBF\xBD";  // U+FFFD for the whole bad sequence
         }
-        std::size_t k = 1;
-        for (; k <= need && i + k < n; ++k) {
-            unsigned char c = at(i + k);
-            unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-            if (c < min || c > max) break;
-        }
-        if (k == need + 1) {
-            out.append(bytes.substr(i, need + 1));
-        } else {
-            out += kReplacement;  // the valid prefix counts as one bad sequence
-        }
-        i += k;
+        i += step.length;
     }
     return out;
 }

@@ -2,10 +2,10 @@
 
 #include <openssl/crypto.h>
 
-#include <cstdint>
 #include <iostream>
 
 #include "lib/base64.h"
+#include "lib/utf8.h"
 
 namespace vorn {
 namespace {
@@ -18,49 +18,17 @@ void log_reason(const std::string& reason) {
     std::cerr << "vorn: token protection: " << reason << '\n';
 }
 
-bool is_continuation(std::uint8_t b) {
-    return (b & 0xC0) == 0x80;
-}
-
 }  // namespace
 
 Result<Unit> check_utf8(std::string_view bytes) {
-    const std::size_t n = bytes.size();
-    auto at = [&](std::size_t k) { return static_cast<std::uint8_t>(bytes[k]); };
-    auto bad = [](std::size_t len, std::size_t index) {
-        return error("invalid utf-8 sequence of " + std::to_string(len) + " bytes from index " +
-                     std::to_string(index));
-    };
-    auto incomplete = [](std::size_t index) {
-        return error("incomplete utf-8 byte sequence from index " + std::to_string(index));
-    };
-
-    std::size_t i = 0;
-    while (i < n) {
-        const std::uint8_t first = at(i);
-        if (first < 0x80) {
-            ++i;
-            continue;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const Utf8Step step = utf8_step(bytes, i);
+        if (step.incomplete) return error("incomplete utf-8 byte sequence from index " + std::to_string(i));
+        if (!step.valid) {
+            return error("invalid utf-8 sequence of " + std::to_string(step.length) + " bytes from index " +
+                         std::to_string(i));
         }
-        std::size_t width = first >= 0xC2 && first <= 0xDF   ? 2
-                            : first >= 0xE0 && first <= 0xEF ? 3
-                            : first >= 0xF0 && first <= 0xF4 ? 4
-                                                             : 0;
-        if (width == 0) return bad(1, i);
-        if (i + 1 >= n) return incomplete(i);
-        // The second byte's range excludes overlong forms, surrogates and code points past U+10FFFF.
-        const std::uint8_t second = at(i + 1);
-        std::uint8_t lo = 0x80, hi = 0xBF;
-        if (first == 0xE0) lo = 0xA0;
-        if (first == 0xED) hi = 0x9F;
-        if (first == 0xF0) lo = 0x90;
-        if (first == 0xF4) hi = 0x8F;
-        if (second < lo || second > hi) return bad(1, i);
-        for (std::size_t k = 2; k < width; ++k) {
-            if (i + k >= n) return incomplete(i);
-            if (!is_continuation(at(i + k))) return bad(k, i);
-        }
-        i += width;
+        i += step.length;
     }
     return Unit{};
 }

@@ -1,0 +1,20 @@
+#pragma once
+// Reading UTF-8 one sequence at a time, with the strict rules (no overlong forms, no surrogates,
+// nothing beyond U+10FFFF) that the error texts and the lossy conversion of the sign-in share.
+#include <cstddef>
+#include <string_view>
+
+namespace vorn {
+
+struct Utf8Step {
+    // Valid: the length of the sequence. Invalid: how many bytes the bad sequence spans, that is the
+    // longest prefix that could still have become valid (at least one byte).
+    std::size_t length = 0;
+    bool valid = false;
+    bool incomplete = false;  // the bytes end inside a sequence that was valid so far
+};
+
+// The sequence that starts at `at` (which must lie inside `bytes`).
+Utf8Step utf8_step(std::string_view bytes, std::size_t at);
+
+}  // namespace vorn
