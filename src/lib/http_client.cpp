@@ -465,7 +465,8 @@ HttpOutcome HttpClient::Impl::perform(const HttpRequest& request, const HeadFn& 
         if (next_url.empty()) return fail(HttpOutcome::Failure::Send, "redirect without a usable location");
         if (auto refusal = redirect_refusal(url, next_url)) return fail(HttpOutcome::Failure::Send, *refusal);
         auto next = parse_url(next_url);
-        if (!next || origin_key(*next) != origin_key(*parts)) {
+        const bool same_origin = next && origin_key(*next) == origin_key(*parts);
+        if (!same_origin) {
             headers.erase(std::remove_if(headers.begin(), headers.end(),
                                          [](const auto& h) { return is_credential_header(h.first); }),
                           headers.end());
@@ -473,6 +474,11 @@ HttpOutcome HttpClient::Impl::perform(const HttpRequest& request, const HeadFn& 
         int status = ex.head.status;
         bool to_get = status == 303 ? method != HttpMethod::Get
                                     : (status == 301 || status == 302) && method == HttpMethod::Post;
+        // Bodies carry credentials too (refresh tokens, device codes, Xbox tokens): a body that would go
+        // along (307, 308) is never sent to another origin.
+        if (!same_origin && !to_get && body) {
+            return fail(HttpOutcome::Failure::Send, "redirect of a request body to another origin refused");
+        }
         if (to_get) {
             method = HttpMethod::Get;
             body.reset();

@@ -2,7 +2,8 @@
 // The one HTTP client of the launcher (libcurl underneath), used with three profiles.
 //
 // Safe by construction: only http and https, also on redirects; a redirect from https to http is refused
-// unless it stays on loopback; credential headers never follow a redirect to another origin; proxies come
+// unless it stays on loopback; credential headers and request bodies never follow a redirect to another
+// origin (a body that a 307 or 308 would carry along ends the request instead); proxies come
 // from HTTP_PROXY / HTTPS_PROXY / ALL_PROXY / NO_PROXY in either case. Nothing here logs anything.
 #include <chrono>
 #include <cstdint>

@@ -133,6 +133,20 @@ TEST_F(GameSessionTest, RefreshKeepsIdentityAndPlaceAndCachesTheSession) {
     EXPECT_TRUE(fake_.requests().empty());
 }
 
+TEST_F(GameSessionTest, RefreshTokenIsNotCarriedToAnotherOrigin) {
+    start({microsoft_account("ms-0000000001", "PROFILE-U", protect("MS-REFRESH"))});
+    test::FakeServices elsewhere;
+    elsewhere.on("POST", "/token", FakeResponse::json(R"({"access_token":"A"})"));
+    for (int status : {307, 308}) {
+        fake_.on("POST", kTokenPath, FakeResponse::redirect(elsewhere.url("/token"), status));
+        auto result = ensure_session(state(), "ms-0000000001");
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error(),
+                  "Token refresh network error: redirect of a request body to another origin refused");
+    }
+    EXPECT_TRUE(elsewhere.requests().empty());
+}
+
 TEST_F(GameSessionTest, AccountRemovedDuringTheRefreshIsNotBroughtBack) {
     start({microsoft_account("ms-0000000001", "PROFILE-U", protect("MS-REFRESH")),
            offline_account("offline-1", "Alex", "X")});

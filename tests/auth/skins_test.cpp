@@ -145,12 +145,19 @@ TEST_F(SkinsTest, RefusalsLeaveTheAccountAlone) {
 TEST_F(SkinsTest, BearerTokenDoesNotFollowARedirectToAnotherOrigin) {
     start_signed_in(textured("", ""));
     test::FakeServices elsewhere;
-    elsewhere.on("PUT", "/capes", FakeResponse::json(R"({"capes":[]})"));
-    fake_.on("PUT", kCapePath, FakeResponse::redirect(elsewhere.url("/capes"), 307));
-    auto view = equip_cape(state(), "ms-0000000001", "c1");
+    elsewhere.on("DELETE", "/capes", FakeResponse::json(R"({"capes":[]})"));
+    fake_.on("DELETE", kCapePath, FakeResponse::redirect(elsewhere.url("/capes"), 307));
+    auto view = equip_cape(state(), "ms-0000000001", "none");
     ASSERT_TRUE(view.ok()) << view.error();
     ASSERT_EQ(elsewhere.requests().size(), 1u);
     EXPECT_FALSE(elsewhere.requests()[0].has_header("Authorization"));
+
+    // A request body is not carried to another origin either.
+    fake_.on("PUT", kCapePath, FakeResponse::redirect(elsewhere.url("/capes"), 307));
+    auto put = equip_cape(state(), "ms-0000000001", "c1");
+    ASSERT_FALSE(put.ok());
+    EXPECT_EQ(put.error(), "redirect of a request body to another origin refused");
+    EXPECT_EQ(elsewhere.requests().size(), 1u);
 }
 
 }  // namespace
