@@ -8,14 +8,7 @@ std::vector<CapeInfo> clone_cape_list(const std::vector<CapeInfo>& capes) {
 }
 
 std::vector<Account> clone_account_list(const std::vector<Account>& accounts) {
-    std::vector<Account> out;
-    out.reserve(accounts.size());
-    for (const auto& account : accounts) {
-        Account copy = account;
-        copy.capes = clone_cape_list(account.capes);
-        out.push_back(std::move(copy));
-    }
-    return out;
+    return accounts;
 }
 
 }  // namespace vorn

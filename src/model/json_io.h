@@ -35,14 +35,12 @@ struct JsonCodec;
 
 template <>
 struct JsonCodec<std::string> {
-    static constexpr std::string_view expected = "a string";
     static std::string read(json_detail::TokenReader& r) { return r.read_string(); }
     static void write(JsonWriter& w, const std::string& v) { w.string(v); }
 };
 
 template <>
 struct JsonCodec<bool> {
-    static constexpr std::string_view expected = "a boolean";
     static bool read(json_detail::TokenReader& r) { return r.read_boolean(); }
     static void write(JsonWriter& w, bool v) { w.boolean(v); }
 };
@@ -65,7 +63,6 @@ struct JsonCodec<std::uint64_t> {
 
 template <>
 struct JsonCodec<nlohmann::json> {
-    static constexpr std::string_view expected = "a JSON value";
     static nlohmann::json read(json_detail::TokenReader& r) { return json_detail::read_generic(r); }
     static void write(JsonWriter& w, const nlohmann::json& v) { w.value(v); }
 };

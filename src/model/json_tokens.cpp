@@ -7,6 +7,16 @@ namespace {
 
 using nlohmann::json;
 
+// A signed integer as the token holds it: only a negative one keeps its sign.
+void set_signed(Token& t, std::int64_t value) {
+    if (value < 0) {
+        t.negative = true;
+        t.signed_value = value;
+    } else {
+        t.unsigned_value = static_cast<std::uint64_t>(value);
+    }
+}
+
 class TokenCollector final : public nlohmann::json_sax<json> {
   public:
     std::vector<Token> tokens;
@@ -20,13 +30,7 @@ class TokenCollector final : public nlohmann::json_sax<json> {
     }
     bool number_integer(number_integer_t value) override {
         push(TokenKind::integer);
-        Token& t = tokens.back();
-        if (value < 0) {
-            t.negative = true;
-            t.signed_value = value;
-        } else {
-            t.unsigned_value = static_cast<std::uint64_t>(value);
-        }
+        set_signed(tokens.back(), value);
         return true;
     }
     bool number_unsigned(number_unsigned_t value) override {
@@ -134,17 +138,9 @@ std::vector<Token> tokenize_value(const json& value) {
                 case json::value_t::boolean:
                     push(TokenKind::boolean).boolean = current->get<bool>();
                     break;
-                case json::value_t::number_integer: {
-                    const auto v = current->get<std::int64_t>();
-                    Token& t = push(TokenKind::integer);
-                    if (v < 0) {
-                        t.negative = true;
-                        t.signed_value = v;
-                    } else {
-                        t.unsigned_value = static_cast<std::uint64_t>(v);
-                    }
+                case json::value_t::number_integer:
+                    set_signed(push(TokenKind::integer), current->get<std::int64_t>());
                     break;
-                }
                 case json::value_t::number_unsigned:
                     push(TokenKind::integer).unsigned_value = current->get<std::uint64_t>();
                     break;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/record_test_util.h"
+
 namespace vorn {
 namespace {
 
@@ -60,22 +62,8 @@ struct JsonRecord<Input> {
 
 namespace {
 
-struct Case {
-    const char* text;
-    const char* error;  // a part of the expected error text; nullptr when the text reads
-};
-
-void check_cases(const std::vector<Case>& cases) {
-    for (const auto& c : cases) {
-        auto read = read_json_text<Sample>(c.text);
-        if (c.error == nullptr) {
-            EXPECT_TRUE(read.ok()) << c.text << " -> " << (read.ok() ? "" : read.error());
-        } else if (read.ok()) {
-            ADD_FAILURE() << c.text << " was read, expected: " << c.error;
-        } else {
-            EXPECT_NE(read.error().find(c.error), std::string::npos) << c.text << " -> " << read.error();
-        }
-    }
+void check_cases(const std::vector<testing::ReadCase>& cases) {
+    testing::expect_reads<Sample>(cases);
 }
 
 TEST(JsonRead, ObjectFormDefaultsAndFaults) {
