@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "lib/url.h"
+#include "lib/version.h"
 
 namespace vorn {
 
@@ -49,7 +50,7 @@ HttpProfile HttpProfile::shared() {
 }
 
 HttpProfile HttpProfile::update() {
-    return {"VornLauncher/1.1.0", {}, std::chrono::seconds(12)};
+    return {std::string("VornLauncher/") + kLauncherVersion, {}, std::chrono::seconds(12)};
 }
 
 HttpProfile HttpProfile::java_download() {
@@ -339,7 +340,7 @@ HttpOutcome HttpClient::Impl::perform(const HttpRequest& request, const HeadFn& 
         return outcome;
     };
 
-    std::string url = request.full_url();
+    std::string url = wire_url(request.full_url());
     HttpMethod method = request.method;
     std::optional<std::string> body = request.body;
     HttpHeaders headers = request.headers;
@@ -434,7 +435,7 @@ HttpOutcome HttpClient::Impl::perform(const HttpRequest& request, const HeadFn& 
         if (rc == CURLE_OK && ex.is_redirect &&
             curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &redirect_target) == CURLE_OK &&
             redirect_target != nullptr) {
-            next_url = redirect_target;
+            next_url = wire_url(redirect_target);
         }
         // Drop our pointers from the handle before it goes back to the pool.
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);

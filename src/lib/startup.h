@@ -11,12 +11,12 @@
 #include "lib/app_state.h"
 #include "lib/dispatcher.h"
 #include "lib/result.h"
+#include "lib/version.h"
 #include "lib/worker_pool.h"
 
 namespace vorn {
 
 inline constexpr int kStartupFailureExitCode = 101;
-inline constexpr const char* kLauncherVersion = "1.1.0";
 
 struct Core {
     std::shared_ptr<WorkerPool> pool;

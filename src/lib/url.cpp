@@ -8,8 +8,11 @@
 
 namespace vorn {
 
+namespace {
+constexpr char kHex[] = "0123456789ABCDEF";
+}  // namespace
+
 std::string percent_encode(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
@@ -19,8 +22,25 @@ std::string percent_encode(std::string_view text) {
             out += static_cast<char>(c);
         } else {
             out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0x0F];
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string wire_url(std::string_view url) {
+    auto authority = url.find("://");
+    auto start = url.find_first_of("/?#", authority == std::string_view::npos ? 0 : authority + 3);
+    if (start == std::string_view::npos) return std::string(url);
+    std::string out(url.substr(0, start));
+    for (unsigned char c : url.substr(start)) {
+        if (c == ' ' || c >= 0x80) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        } else {
+            out += static_cast<char>(c);
         }
     }
     return out;

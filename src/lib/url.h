@@ -9,6 +9,11 @@ namespace vorn {
 // Every byte that is not an ASCII letter, digit, "-", ".", "_" or "~" becomes "%XX" (upper-case hex).
 std::string percent_encode(std::string_view text);
 
+// The address as it goes on the wire: spaces and bytes outside ASCII in the path, query and fragment
+// become "%XX", as browsers send them (service metadata holds file addresses with raw spaces); all
+// else stays as given.
+std::string wire_url(std::string_view url);
+
 struct UrlParts {
     std::string scheme;  // lower case
     std::string host;    // lower case; IPv6 hosts keep their brackets ("[::1]")

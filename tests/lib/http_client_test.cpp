@@ -7,6 +7,7 @@
 
 #include "lib/http_status.h"
 #include "lib/url.h"
+#include "lib/version.h"
 #include "support/fake_services.h"
 
 namespace vorn {
@@ -26,7 +27,7 @@ TEST(HttpClient, ProfilesCarryTheirUserAgentsAndLimits) {
     EXPECT_EQ(HttpProfile::shared().user_agent, "VornLauncher/1.0.0 (support@vornlauncher.net)");
     EXPECT_EQ(HttpProfile::shared().total_timeout, 60s);
     EXPECT_EQ(HttpProfile::shared().connect_timeout, 0ms);
-    EXPECT_EQ(HttpProfile::update().user_agent, "VornLauncher/1.1.0");
+    EXPECT_EQ(HttpProfile::update().user_agent, std::string("VornLauncher/") + kLauncherVersion);
     EXPECT_EQ(HttpProfile::update().connect_timeout, 12s);
     EXPECT_EQ(HttpProfile::update().total_timeout, 0ms);
     EXPECT_EQ(HttpProfile::java_download().user_agent, "VornLauncher/1.0");
@@ -105,7 +106,9 @@ TEST(HttpClient, AnswersAnyStatusAndStreamsWithTheAnnouncedLength) {
 
 TEST(HttpClient, ReasonPhrases) {
     const std::map<int, std::string> cases = {{200, "200 OK"},
+                                              {203, "203 Non-Authoritative Information"},
                                               {404, "404 Not Found"},
+                                              {425, "425 Too Early"},
                                               {429, "429 Too Many Requests"},
                                               {503, "503 Service Unavailable"},
                                               {599, "599 <unknown status code>"}};
@@ -143,6 +146,22 @@ TEST(HttpClient, TellsSendFailuresFromBodyFailures) {
     auto decoded = html->json();
     ASSERT_FALSE(decoded.ok());
     EXPECT_EQ(decoded.error().rfind("error decoding response body: ", 0), 0u) << decoded.error();
+}
+
+// File addresses in service metadata can hold raw spaces and non-ASCII letters; they go out encoded.
+TEST(HttpClient, AddressesWithSpacesAreSentEncoded) {
+    FakeServices fake;
+    fake.on("GET", "/files/Some%20Mod%20%C3%A9.jar", FakeResponse::bytes("jar"));
+    fake.on("GET", "/moved", FakeResponse::redirect("/files/Some Mod %C3%A9.jar"));
+    auto client = make_client();
+    auto redirected = client->send(HttpRequest::get(fake.url("/moved")));
+    ASSERT_TRUE(redirected.ok()) << redirected.error();
+    EXPECT_EQ(redirected->body, "jar");
+    fake.clear_log();
+    auto response = client->send(HttpRequest::get(fake.url("/files/Some Mod é.jar")).with_query("v", "1 2"));
+    ASSERT_TRUE(response.ok()) << response.error();
+    EXPECT_EQ(response->body, "jar");
+    EXPECT_EQ(fake.requests().at(0).target, "/files/Some%20Mod%20%C3%A9.jar?v=1%202");
 }
 
 TEST(HttpClient, OnlyHttpAndHttpsAreSpoken) {
@@ -302,6 +321,16 @@ TEST(Url, PercentEncodingKeepsOnlyUnreservedBytes) {
     EXPECT_EQ(percent_encode("1.20.1+build"), "1.20.1%2Bbuild");
     EXPECT_EQ(percent_encode("a~b_c-d.e/f?g"), "a~b_c-d.e%2Ff%3Fg");
     EXPECT_EQ(percent_encode("é"), "%C3%A9");
+}
+
+TEST(Url, WireUrlEncodesOnlySpacesAndNonAscii) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"https://cdn.example/files/1/A B.jar", "https://cdn.example/files/1/A%20B.jar"},
+        {"https://cdn.example/é?q=a b#x y", "https://cdn.example/%C3%A9?q=a%20b#x%20y"},
+        {"https://cdn.example/a%20b?x=%2B&y=+", "https://cdn.example/a%20b?x=%2B&y=+"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(wire_url(in), out) << in;
 }
 
 }  // namespace
