@@ -125,6 +125,7 @@ const tests = [
         expect(await page.locator('.instance-card.active .instance-card-name').innerText()).toBe('Vorn Default');
         expect(await text(page, '.account-pill-name')).toBe('Player');
         expect(await text(page, '.sidebar-version')).toBe('Vorn 1.1.0');
+        expect(await text(page, '.sidebar-header h2')).toBe('Instances');
         expect(await page.locator('.instance-card-status .status-dot.running').count()).toBe(1);
         expect(await page.locator('.instance-icon-tile').allInnerTexts()).toEqual(['M', 'CF']);
         expect(await toasts(page)).toEqual([]);
@@ -228,9 +229,14 @@ const tests = [
           // The same button closes it; a click elsewhere too.
           await openMenu('Vorn Default');
           expect(await menuOf('Vorn Default').count()).toBe(0);
+          // The account menu opens beside it; an outside click closes both.
           await openMenu('Vorn Default');
+          await page.getByTestId('account-pill').click();
+          expect(await menuOf('Vorn Default').count()).toBe(1);
+          expect(await page.getByRole('menu', { name: 'Accounts' }).count()).toBe(1);
           await page.locator('.sidebar-header h2').click();
           expect(await menuOf('Vorn Default').count()).toBe(0);
+          expect(await page.getByRole('menu', { name: 'Accounts' }).count()).toBe(0);
 
           await openMenu('Vorn Default');
           await menuOf('Vorn Default').getByRole('menuitem', { name: 'Duplicate' }).click();

@@ -218,6 +218,24 @@ describe('instance menu and account menu', () => {
     expect(state().toasts.at(-1)).toMatchObject({ kind: 'success', message: 'Exported Vorn Default.mrpack (12 files)' });
   });
 
+  it('the account menu and one instance menu open independently; an outside click closes both', async () => {
+    const { state, h } = start();
+    await settle();
+    const menus = () => [state().accountMenuOpen, state().contextMenuInstanceId];
+    act(() => h().toggleContextMenu('vorn-default'));
+    act(() => h().toggleAccountMenu());
+    expect(menus()).toEqual([true, 'vorn-default']);
+    act(() => h().toggleContextMenu('inst-2'));
+    expect(menus()).toEqual([true, 'inst-2']);
+    act(() => h().toggleAccountMenu());
+    act(() => h().toggleContextMenu('inst-2'));
+    expect(menus()).toEqual([false, null]);
+    act(() => h().toggleAccountMenu());
+    act(() => h().toggleContextMenu('vorn-default'));
+    act(() => h().closeMenus());
+    expect(menus()).toEqual([false, null]);
+  });
+
   it('a rejected account switch keeps the menu open and the active account unchanged', async () => {
     const { state, h } = start({
       set_active_account: () => {

@@ -341,14 +341,11 @@ export function useRoot(client: CommandClient) {
       onDismissOptional: () => set({ updateDialogOpen: false }),
       closeMsLogin: () => set({ msLoginOpen: false }),
 
-      // Menus
-      toggleAccountMenu: () => setState((s) => ({ ...s, accountMenuOpen: !s.accountMenuOpen, contextMenuInstanceId: null })),
+      // Menus. The account menu and one instance menu may be open together: a click on the pill or on a
+      // card's menu button toggles its own menu and leaves the other as it is.
+      toggleAccountMenu: () => setState((s) => ({ ...s, accountMenuOpen: !s.accountMenuOpen })),
       toggleContextMenu: (id: string) =>
-        setState((s) => ({
-          ...s,
-          contextMenuInstanceId: s.contextMenuInstanceId === id ? null : id,
-          accountMenuOpen: false,
-        })),
+        setState((s) => ({ ...s, contextMenuInstanceId: s.contextMenuInstanceId === id ? null : id })),
       closeMenus: () =>
         setState((s) =>
           s.accountMenuOpen || s.contextMenuInstanceId !== null
