@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "lib/utf8.h"
+
 namespace vorn::auth {
 
 // Skin and cape images are a few kilobytes; anything near this is not a texture.
@@ -15,7 +17,7 @@ std::string texture_data_url(std::string_view body);
 // True for an absolute http or https address (scheme compared without regard to case).
 bool is_web_url(std::string_view url);
 
-// `bytes` as UTF-8 text, each maximal invalid subsequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
+// `bytes` as UTF-8 text, each maximal invalid subsequence replaced by U+FFFD (lib/utf8.h).
+using vorn::utf8_lossy;
 
 }  // namespace vorn::auth

@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <system_error>
+
+#include "lib/utf8.h"
 
 namespace vorn {
 namespace {
@@ -56,41 +57,6 @@ Result<DataDirs> init_data_dirs(const KnownFolders& folders) {
     return dirs;
 }
 
-std::string path_text_lossy(const std::filesystem::path& path) {
-    const std::string& bytes = path.native();
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        auto byte = static_cast<unsigned char>(bytes[i]);
-        std::size_t len = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
-        bool valid = len != 0 && i + len <= bytes.size();
-        std::uint32_t cp = 0;
-        if (valid) {
-            cp = len == 1 ? byte : byte & (0x7F >> len);
-            for (std::size_t k = 1; k < len; ++k) {
-                auto cont = static_cast<unsigned char>(bytes[i + k]);
-                if ((cont & 0xC0) != 0x80) {
-                    valid = false;
-                    break;
-                }
-                cp = (cp << 6) | (cont & 0x3F);
-            }
-        }
-        // Overlong forms, surrogates and values beyond Unicode are not UTF-8 either.
-        if (valid) {
-            static constexpr std::uint32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
-            valid = cp >= min_for_len[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        }
-        if (valid) {
-            out.append(bytes, i, len);
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
+std::string path_text_lossy(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
 
 }  // namespace vorn

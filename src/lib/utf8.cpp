@@ -31,4 +31,19 @@ Utf8Step utf8_step(std::string_view bytes, std::size_t at) {
     return {width, true, false};
 }
 
+std::string utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const Utf8Step step = utf8_step(bytes, i);
+        if (step.valid) {
+            out.append(bytes.substr(i, step.length));
+        } else {
+            out += "\xEF\xBF\xBD";  // U+FFFD for the whole bad sequence
+        }
+        i += step.length;
+    }
+    return out;
+}
+
 }  // namespace vorn

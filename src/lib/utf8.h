@@ -2,6 +2,7 @@
 // Reading UTF-8 one sequence at a time, with the strict rules (no overlong forms, no surrogates,
 // nothing beyond U+10FFFF) that the error texts and the lossy conversion of the sign-in share.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace vorn {
@@ -16,5 +17,8 @@ struct Utf8Step {
 
 // The sequence that starts at `at` (which must lie inside `bytes`).
 Utf8Step utf8_step(std::string_view bytes, std::size_t at);
+
+// `bytes` as UTF-8 text, each maximal invalid subsequence replaced by one U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace vorn

@@ -62,6 +62,9 @@ TEST(DataDirs, StopsAtTheFirstFolderThatCannotBeMade) {
 TEST(DataDirs, PathTextReplacesBytesThatAreNotUtf8) {
     EXPECT_EQ(path_text_lossy("/home/j\xC3\xB6rg/Vorn"), "/home/j\xC3\xB6rg/Vorn");
     EXPECT_EQ(path_text_lossy("/home/j\xF6rg/Vorn"), "/home/j\xEF\xBF\xBDrg/Vorn");
+    // One replacement per broken part, not per byte: a cut-off three-byte sequence is one part.
+    EXPECT_EQ(path_text_lossy("/home/\xE2\x82/Vorn"), "/home/\xEF\xBF\xBD/Vorn");
+    EXPECT_EQ(path_text_lossy("/home/\xED\xA0\x80/Vorn"), "/home/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD/Vorn");
 }
 
 }  // namespace
