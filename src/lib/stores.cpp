@@ -53,8 +53,10 @@ std::string utc_stamp(const Clock& clock) {
 Status save_json_text(const DataDirs& dirs, std::string_view file_name, std::string_view text) {
     const auto target = dirs.root / file_name;
     std::error_code ec;
-    std::filesystem::create_directories(target.parent_path(), ec);
+    const bool created = std::filesystem::create_directories(target.parent_path(), ec);
     if (ec) return error(ec.message());
+    // A data root removed while the launcher runs comes back as private as it was made.
+    if (created && ::chmod(target.parent_path().c_str(), 0700) != 0) return error(errno_text(errno));
 
     auto temp = target;
     temp.replace_extension("json.tmp");

@@ -157,6 +157,16 @@ TEST(Stores, SaveReplacesInOneStepAndLeavesNoTemporaryFile) {
     EXPECT_EQ(*back, default_servers());
 }
 
+TEST(Stores, AWriteThatRecreatesTheRootKeepsItPrivate) {
+    TempHome home;
+    auto dirs = init_data_dirs(home.folders());
+    ASSERT_TRUE(dirs);
+    std::filesystem::remove_all(dirs->root);
+    ASSERT_TRUE(save_settings(*dirs, default_settings()));
+    EXPECT_EQ(mode_of(dirs->root), 0700u);
+    EXPECT_EQ(mode_of(dirs->root / "settings.json"), 0600u);
+}
+
 TEST(Stores, VisualsStateGoesThroughTheSameWriter) {
     TempHome home;
     auto dirs = init_data_dirs(home.folders());
