@@ -33,7 +33,6 @@ public:
     }
 
     const std::string& command() const { return command_; }
-    const nlohmann::json& raw() const { return args_; }
 
 private:
     std::string command_;

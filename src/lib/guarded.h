@@ -66,8 +66,6 @@ public:
         return Locked<T>(this);
     }
 
-    LockRank rank() const { return rank_; }
-
 private:
     friend class Locked<T>;
     const LockRank rank_;

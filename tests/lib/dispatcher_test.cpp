@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <future>
@@ -150,6 +151,95 @@ TEST_F(DispatcherTable, CallsRunAsTasksAndEachIsAnsweredOnce) {
     auto slow = slow_reply.get_future().get();
     EXPECT_TRUE(slow.ok);
     EXPECT_EQ(slow.body, "null");
+}
+
+
+// The application's command table: names and argument keys in row order, with their types
+// (s text, b boolean, u unsigned 32-bit, l list of texts, r record, o? optional).
+struct TableRow {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> args;
+};
+const std::vector<TableRow>& command_table() {
+    static const std::vector<TableRow> rows = {
+        {"get_bootstrap", {}},
+        {"create_offline", {{"username", "s"}}},
+        {"rename_offline_account", {{"accountId", "s"}, {"newName", "s"}}},
+        {"set_active_account", {{"accountId", "s"}}},
+        {"remove_account", {{"accountId", "s"}}},
+        {"begin_ms_login", {}},
+        {"poll_ms_login", {{"flowId", "s"}}},
+        {"get_account_texture", {{"accountId", "s"}, {"kind", "s"}}},
+        {"equip_cape", {{"accountId", "s"}, {"capeId", "s"}}},
+        {"create_instance", {{"input", "r"}}},
+        {"set_instance_vorn_visuals", {{"instanceId", "s"}, {"enabled", "b"}}},
+        {"install_updates", {{"overrideUrl", "os"}}},
+        {"save_launcher_settings", {{"newSettings", "r"}}},
+        {"update_instance", {{"updated", "r"}}},
+        {"delete_instance", {{"instanceId", "s"}, {"deleteFiles", "b"}}},
+        {"duplicate_instance", {{"instanceId", "s"}}},
+        {"open_instance_folder", {{"instanceId", "s"}, {"subFolder", "os"}}},
+        {"open_data_folder", {}},
+        {"launch_instance", {{"instanceId", "s"}, {"quickPlayServer", "os"}, {"withVornVisuals", "ob"}}},
+        {"stop_instance", {{"instanceId", "s"}}},
+        {"get_minecraft_versions", {}},
+        {"get_loader_versions", {{"loader", "s"}, {"mcVersion", "s"}}},
+        {"list_java_runtimes", {}},
+        {"install_java_runtime", {{"major", "u"}}},
+        {"get_instance_files", {{"instanceId", "s"}, {"kind", "s"}}},
+        {"toggle_mod_file", {{"instanceId", "s"}, {"kind", "s"}, {"fileName", "s"}, {"enable", "b"}}},
+        {"remove_mod_file", {{"instanceId", "s"}, {"kind", "s"}, {"fileName", "s"}}},
+        {"copy_local_mods", {{"instanceId", "s"}, {"kind", "s"}, {"sourcePaths", "l"}}},
+        {"get_instance_worlds", {{"instanceId", "s"}}},
+        {"get_crash_analysis", {{"instanceId", "s"}}},
+        {"modrinth_search",
+         {{"query", "s"}, {"projectType", "s"}, {"loader", "s"}, {"gameVersion", "s"}, {"category", "s"}, {"offset", "u"}}},
+        {"modrinth_install_content", {{"projectId", "s"}, {"instanceId", "s"}}},
+        {"modrinth_install_pack", {{"projectId", "s"}}},
+        {"import_modpack_archive", {{"filePath", "s"}}},
+        {"import_instance_folder", {{"folderPath", "s"}}},
+        {"export_mrpack", {{"instanceId", "s"}, {"outputPath", "s"}}},
+        {"add_server", {{"name", "s"}, {"address", "s"}, {"description", "s"}}},
+        {"remove_server", {{"serverId", "s"}}},
+        {"check_updates", {{"overrideUrl", "os"}}},
+    };
+    return rows;
+}
+
+nlohmann::json good_value(std::string_view type) {
+    if (type == "s") return "x";
+    if (type == "b") return true;
+    if (type == "u") return 1;
+    if (type == "l") return nlohmann::json::array();
+    return nullptr;  // an optional left absent
+}
+
+nlohmann::json wrong_value(std::string_view type) {
+    if (type == "s" || type == "os") return 5;
+    if (type == "u") return -1;
+    if (type == "l") return nlohmann::json::array({1});
+    return "x";  // neither a boolean nor a record
+}
+
+TEST(CommandTable, RegisteredCommandsTakeTheTableKeysInRowOrder) {
+    CoreFixture fx;
+    for (const auto& name : fx.dispatcher().command_names()) {
+        auto row = std::find_if(command_table().begin(), command_table().end(),
+                                [&](const TableRow& r) { return name == r.name; });
+        ASSERT_TRUE(row != command_table().end()) << name << " is not an application command";
+        // Each key in turn holds a wrong value after good ones: the rejection must name that key,
+        // so no body runs.
+        for (std::size_t i = 0; i < row->args.size(); ++i) {
+            nlohmann::json args = nlohmann::json::object();
+            for (std::size_t k = 0; k < i; ++k) args[row->args[k].first] = good_value(row->args[k].second);
+            args[row->args[i].first] = wrong_value(row->args[i].second);
+            auto reply = fx.call(name, args.dump());
+            EXPECT_FALSE(reply.ok) << name << " " << args.dump();
+            const std::string expected =
+                std::string("invalid args `") + row->args[i].first + "` for command `" + name + "`: ";
+            EXPECT_EQ(reply.body.substr(0, expected.size()), expected) << reply.body;
+        }
+    }
 }
 
 }  // namespace
