@@ -140,10 +140,10 @@ constexpr std::size_t field_count = std::tuple_size_v<std::remove_cvref_t<declty
 
 template <class T, class F>
 constexpr void for_each_field(F&& f) {
-    std::apply([&](const auto&... spec) { (f(spec), ...); }, JsonRecord<T>::fields);
+    std::apply([&](const auto&... field) { (f(field), ...); }, JsonRecord<T>::fields);
 }
 
-// Calls `f` with the field spec at runtime position `index`.
+// Calls `f` with the field descriptor at runtime position `index`.
 template <class T, class F>
 void with_field(std::size_t index, F&& f) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -156,7 +156,7 @@ template <class T>
 constexpr auto field_keys() {
     std::array<std::string_view, field_count<T>> keys{};
     std::size_t i = 0;
-    for_each_field<T>([&](const auto& spec) { keys[i++] = spec.key; });
+    for_each_field<T>([&](const auto& field) { keys[i++] = field.key; });
     return keys;
 }
 
@@ -164,7 +164,7 @@ template <class T>
 constexpr auto field_readings() {
     std::array<FieldReading, field_count<T>> readings{};
     std::size_t i = 0;
-    for_each_field<T>([&](const auto& spec) { readings[i++] = spec.reading; });
+    for_each_field<T>([&](const auto& field) { readings[i++] = field.reading; });
     return readings;
 }
 
@@ -191,9 +191,9 @@ struct JsonCodec<T> {
 
     static void write(JsonWriter& w, const T& v) {
         w.begin_object();
-        json_detail::for_each_field<T>([&](const auto& spec) {
-            w.key(spec.key);
-            write_member(w, v.*(spec.member));
+        json_detail::for_each_field<T>([&](const auto& field) {
+            w.key(field.key);
+            write_member(w, v.*(field.member));
         });
         w.end_object();
     }
@@ -205,10 +205,10 @@ struct JsonCodec<T> {
     }
 
     static void read_field(json_detail::TokenReader& r, T& out, std::size_t index) {
-        json_detail::with_field<T>(index, [&](const auto& spec) {
-            using M = std::remove_cvref_t<decltype(out.*(spec.member))>;
-            json_detail::PathStep step(r, spec.key);
-            out.*(spec.member) = JsonCodec<M>::read(r);
+        json_detail::with_field<T>(index, [&](const auto& field) {
+            using M = std::remove_cvref_t<decltype(out.*(field.member))>;
+            json_detail::PathStep step(r, field.key);
+            out.*(field.member) = JsonCodec<M>::read(r);
         });
     }
 
