@@ -174,9 +174,6 @@ const tests = [
         expect(await menu.count()).toBe(1);
         await page.mouse.click(700, 400);
         expect(await menu.count()).toBe(0);
-        await page.getByTestId('account-pill').click();
-        await page.keyboard.press('Escape');
-        expect(await menu.count()).toBe(0);
 
         await page.getByTestId('account-pill').click();
         await menu.getByRole('menuitem', { name: /Aurelia_Sky/ }).click();

@@ -16,15 +16,6 @@ export function App({ client }: { client: CommandClient }) {
   const appearance = useMemo(() => resolveAppearance(settings.appearance, prefersLightScheme), [settings.appearance]);
   useEffect(() => applyAppearance(document.documentElement, appearance, settings.accentColor), [appearance, settings.accentColor]);
 
-  // Escape closes the account menu and the instance menu, as an outside click does.
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') h.closeMenus();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [h]);
-
   const selected = derived.selectedInstance;
 
   return (
