@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "lib/startup.h"
+#include "app/startup.h"
 #include "platform/stack_thread.h"
 #include "shell/core/app_context.h"
 #include "shell/core/page_events.h"

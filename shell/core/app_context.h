@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/startup.h"
+#include "app/startup.h"
 #include "shell/core/assets.h"
 #include "shell/core/permissions.h"
 

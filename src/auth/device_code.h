@@ -7,7 +7,7 @@
 
 #include "auth/ms_identity.h"
 #include "auth/service_json.h"
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace vorn::auth {
 

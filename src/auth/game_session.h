@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "model/account.h"
 #include "model/game_session.h"
 #include "platform/clock.h"

@@ -2,7 +2,7 @@
 #include "auth/game_session.h"
 #include "auth/ms_login.h"
 #include "auth/skins.h"
-#include "lib/command_registry.h"
+#include "app/command_registry.h"
 #include "lib/dispatcher.h"
 
 namespace vorn {

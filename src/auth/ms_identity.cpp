@@ -1,6 +1,6 @@
 #include "auth/ms_identity.h"
 
-#include "lib/url.h"
+#include "net/url.h"
 
 namespace vorn::auth {
 

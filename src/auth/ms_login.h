@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "model/account.h"
 #include "model/game_session.h"
 #include "model/pending_device_login.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "model/account.h"
 #include "platform/uuid_source.h"
 

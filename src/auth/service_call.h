@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "lib/http_client.h"
+#include "net/http_client.h"
 
 namespace vorn::auth {
 

@@ -2,8 +2,8 @@
 // What the sign-in steps need from the application: the shared HTTP client, the service origins, and
 // the injected clock, UUID source and secret protector. No lock of the application state is reached
 // through it.
-#include "lib/http_client.h"
-#include "lib/service_endpoints.h"
+#include "net/http_client.h"
+#include "net/service_endpoints.h"
 #include "platform/clock.h"
 #include "platform/secret_protector.h"
 #include "platform/uuid_source.h"

@@ -2,7 +2,7 @@
 // Skin and cape images as data URLs for the page, and choosing which cape the profile shows.
 #include <string>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "model/account.h"
 
 namespace vorn {

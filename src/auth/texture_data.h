@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/utf8.h"
+#include "base/utf8.h"
 
 namespace vorn::auth {
 

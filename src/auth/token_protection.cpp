@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "lib/base64.h"
-#include "lib/utf8.h"
+#include "base/utf8.h"
 
 namespace vorn {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "platform/secret_protector.h"
 
 namespace vorn {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "auth/service_json.h"
-#include "lib/result.h"
+#include "base/result.h"
 #include "model/account.h"
 
 namespace vorn::auth {

@@ -7,7 +7,7 @@
 
 #include "auth/sign_in_context.h"
 #include "auth/xbox_answers.h"
-#include "lib/result.h"
+#include "base/result.h"
 #include "model/account.h"
 #include "model/game_session.h"
 

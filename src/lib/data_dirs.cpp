@@ -7,7 +7,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "lib/utf8.h"
+#include "base/utf8.h"
 
 namespace vorn {
 namespace {

@@ -2,7 +2,7 @@
 // The launcher's five data folders, resolved and created once at start-up.
 #include <filesystem>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "platform/known_folders.h"
 
 namespace vorn {

@@ -30,7 +30,7 @@
 #include "lib/command_args.h"
 #include "lib/command_handler.h"
 #include "lib/json_reply.h"
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace vorn {
 

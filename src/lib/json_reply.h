@@ -3,7 +3,7 @@
 // compact form (model/json_io.h), Unit as null.
 #include <string>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "model/json_io.h"
 
 namespace vorn {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lib/data_dirs.h"
-#include "lib/result.h"
+#include "base/result.h"
 #include "model/account.h"
 #include "model/instance.h"
 #include "model/json_io.h"

@@ -1,6 +1,6 @@
 #include "minecraft/version_lists.h"
 
-#include "lib/url.h"
+#include "net/url.h"
 
 namespace vorn {
 

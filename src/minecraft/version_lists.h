@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/http_client.h"
-#include "lib/result.h"
-#include "lib/service_endpoints.h"
+#include "net/http_client.h"
+#include "base/result.h"
+#include "net/service_endpoints.h"
 #include "model/catalogue.h"
 
 namespace vorn {

@@ -10,7 +10,7 @@ std::string cut(UuidSource& uuids, const char* prefix, std::size_t digits) {
 }  // namespace
 
 std::string new_instance_id(UuidSource& uuids) {
-    return cut(uuids, "inst-", 10);
+    return "inst-" + uuids.next().hyphenated().substr(0, 10);
 }
 std::string new_server_id(UuidSource& uuids) {
     return cut(uuids, "srv-", 8);
@@ -25,7 +25,7 @@ std::string new_login_flow_id(UuidSource& uuids) {
     return cut(uuids, "", 10);
 }
 std::string new_import_job_id(UuidSource& uuids) {
-    return uuids.next().hex();
+    return uuids.next().hyphenated();
 }
 
 }  // namespace vorn

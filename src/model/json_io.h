@@ -22,7 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "model/json_record.h"
 #include "model/json_tokens.h"
 #include "model/json_writer.h"

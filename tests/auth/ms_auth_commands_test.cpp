@@ -1,7 +1,7 @@
 // The sign-in commands as the page calls them: names, argument keys and the JSON of their answers.
 #include <gtest/gtest.h>
 
-#include "lib/command_registry.h"
+#include "app/command_registry.h"
 #include "lib/dispatcher.h"
 #include "lib/worker_pool.h"
 #include "sign_in_fixture.h"

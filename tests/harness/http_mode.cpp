@@ -25,7 +25,7 @@
 
 #include "harness_session.h"
 #include "lib/event_sink.h"
-#include "lib/startup.h"
+#include "app/startup.h"
 
 namespace vorn::harness {
 namespace {

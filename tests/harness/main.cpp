@@ -10,7 +10,7 @@
 
 #include "harness_session.h"
 #include "http_mode.h"
-#include "lib/startup.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
     std::string usage_error;

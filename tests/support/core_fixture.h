@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/startup.h"
+#include "app/startup.h"
 #include "platform/folder_opener.h"
 #include "support/fake_platform.h"
 #include "support/temp_home.h"

@@ -10,8 +10,8 @@
 
 #include "lib/app_state.h"
 #include "lib/dispatcher.h"
-#include "lib/result.h"
-#include "lib/version.h"
+#include "base/result.h"
+#include "base/version.h"
 #include "lib/worker_pool.h"
 
 namespace vorn {

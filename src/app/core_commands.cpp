@@ -1,9 +1,9 @@
-#include "lib/core_commands.h"
+#include "app/core_commands.h"
 
 #include "auth/offline_accounts.h"
-#include "lib/command_registry.h"
+#include "app/command_registry.h"
 #include "lib/dispatcher.h"
-#include "lib/startup.h"
+#include "app/startup.h"
 #include "lib/stores.h"
 
 namespace vorn {

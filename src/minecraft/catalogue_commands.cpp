@@ -1,7 +1,7 @@
-#include "lib/catalogue_commands.h"
+#include "minecraft/catalogue_commands.h"
 
 #include "lib/app_state.h"
-#include "lib/command_registry.h"
+#include "app/command_registry.h"
 #include "lib/dispatcher.h"
 #include "minecraft/version_lists.h"
 

@@ -1,4 +1,4 @@
-#include "lib/digest.h"
+#include "net/digest.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>

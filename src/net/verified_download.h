@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "lib/http_client.h"
-#include "lib/result.h"
+#include "net/http_client.h"
+#include "base/result.h"
 
 namespace vorn {
 

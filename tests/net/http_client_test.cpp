@@ -1,13 +1,13 @@
-#include "lib/http_client.h"
+#include "net/http_client.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <thread>
 
-#include "lib/http_status.h"
-#include "lib/url.h"
-#include "lib/version.h"
+#include "net/http_status.h"
+#include "net/url.h"
+#include "base/version.h"
 #include "support/fake_services.h"
 
 namespace vorn {

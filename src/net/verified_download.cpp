@@ -1,4 +1,4 @@
-#include "lib/verified_download.h"
+#include "net/verified_download.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <system_error>
 #include <thread>
 
-#include "lib/digest.h"
-#include "lib/http_status.h"
+#include "net/digest.h"
+#include "net/http_status.h"
 
 namespace vorn {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "model/catalogue.h"
 
 namespace vorn {

@@ -1,4 +1,4 @@
-#include "lib/core_commands.h"
+#include "app/core_commands.h"
 
 #include <gtest/gtest.h>
 

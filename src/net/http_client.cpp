@@ -1,4 +1,4 @@
-#include "lib/http_client.h"
+#include "net/http_client.h"
 
 #include <curl/curl.h>
 
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "lib/url.h"
-#include "lib/version.h"
+#include "net/url.h"
+#include "base/version.h"
 
 namespace vorn {
 

@@ -1,4 +1,4 @@
-#include "lib/verified_download.h"
+#include "net/verified_download.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/digest.h"
+#include "net/digest.h"
 #include "support/fake_services.h"
 
 namespace vorn {

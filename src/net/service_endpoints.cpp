@@ -1,9 +1,9 @@
-#include "lib/service_endpoints.h"
+#include "net/service_endpoints.h"
 
 #include <cstdlib>
 #include <utility>
 
-#include "lib/url.h"
+#include "net/url.h"
 
 namespace vorn {
 

@@ -1,8 +1,8 @@
-#include "lib/startup.h"
+#include "app/startup.h"
 
-#include "lib/command_registry.h"
-#include "lib/http_client.h"
-#include "lib/service_endpoints.h"
+#include "app/command_registry.h"
+#include "net/http_client.h"
+#include "net/service_endpoints.h"
 #include "lib/stores.h"
 #include "platform/key_file_protector.h"
 

@@ -1,4 +1,4 @@
-#include "lib/command_registry.h"
+#include "app/command_registry.h"
 
 #include "lib/dispatcher.h"
 

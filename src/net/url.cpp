@@ -1,4 +1,4 @@
-#include "lib/url.h"
+#include "net/url.h"
 
 #include <curl/curl.h>
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace vorn {
 

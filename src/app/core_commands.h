@@ -2,7 +2,7 @@
 // The commands that answer from AppState alone: the start-up snapshot, the settings save and the
 // data-folder opener.
 #include "lib/app_state.h"
-#include "lib/result.h"
+#include "base/result.h"
 #include "model/bootstrap_data.h"
 
 namespace vorn {

@@ -1,4 +1,4 @@
-#include "lib/service_endpoints.h"
+#include "net/service_endpoints.h"
 
 #include <gtest/gtest.h>
 
