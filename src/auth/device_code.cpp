@@ -41,7 +41,8 @@ Result<std::variant<PollStatus, MicrosoftTokens>> read_device_token_answer(const
 Result<MicrosoftTokens> read_refresh_answer(const Json& answer, const std::string& previous_refresh) {
     if (const std::string* err = text_at(answer, "error")) {
         const std::string* description = text_at(answer, "error_description");
-        return error("Microsoft refresh failed: " + (description ? *description : *err));
+        return error(redact_secrets("Microsoft refresh failed: " + (description ? *description : *err),
+                                    {previous_refresh}));
     }
     const std::string* access = text_at(answer, "access_token");
     if (!access) return error("Refresh missing access_token");

@@ -147,6 +147,7 @@ Result<LoginPollResult> poll_ms_login(AppState& state, const std::string& flow_i
             return complete_sign_in(state, flow_id, std::move(signed_in).value());
         }
         outcome = std::get<PollStatus>(std::move(*read));
+        outcome.message = redact_secrets(std::move(outcome.message), {pending->device_code});
     }
 
     if (outcome.status == "expired" || outcome.status == "denied") forget_flow(state, flow_id);

@@ -49,6 +49,17 @@ std::uint64_t device_code_interval(const Json& answer) {
     return u >= 6 ? u : 5;
 }
 
+std::string redact_secrets(std::string text, std::initializer_list<std::string_view> secrets) {
+    static constexpr std::string_view kMark = "[REDACTED]";
+    for (std::string_view secret : secrets) {
+        if (secret.empty()) continue;
+        for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + kMark.size())) {
+            text.replace(at, secret.size(), kMark);
+        }
+    }
+    return text;
+}
+
 std::optional<Json> parse_answer(std::string_view body) {
     Json parsed = Json::parse(body, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded()) return std::nullopt;

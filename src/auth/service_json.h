@@ -2,6 +2,7 @@
 // Reading the JSON answers of the sign-in services. Answers are generic values: a key whose value has
 // another kind than expected counts as absent, and anything that is not an object has no keys.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ std::int64_t lifetime_at(const Json& answer, std::string_view key, std::int64_t 
 
 // Polling interval of a device code: the service's value when it is a whole number of 6 or more, else 5.
 std::uint64_t device_code_interval(const Json& answer);
+
+// A service's text shown to the player, with every secret the request carried (tokens, device codes)
+// replaced by "[REDACTED]", in case the service echoes it.
+std::string redact_secrets(std::string text, std::initializer_list<std::string_view> secrets);
 
 // Parses a whole answer body; null when it is not JSON.
 std::optional<Json> parse_answer(std::string_view body);

@@ -5,6 +5,7 @@
 #include "auth/game_session.h"
 #include "auth/offline_accounts.h"
 #include "auth/service_call.h"
+#include "auth/service_json.h"
 #include "auth/sign_in_context.h"
 #include "auth/texture_data.h"
 #include "auth/xbox_answers.h"
@@ -19,16 +20,6 @@ Account* find_account(std::vector<Account>& accounts, const std::string& account
     auto it =
         std::find_if(accounts.begin(), accounts.end(), [&](const Account& a) { return a.id == account_id; });
     return it == accounts.end() ? nullptr : &*it;
-}
-
-// A refusal's body is shown to the user; should the service echo our token, it does not go with it.
-std::string without_token(std::string text, const std::string& token) {
-    if (token.empty()) return text;
-    for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at)) {
-        text.replace(at, token.size(), "[REDACTED]");
-        at += 10;
-    }
-    return text;
 }
 
 }  // namespace
@@ -69,7 +60,7 @@ Result<AccountView> equip_cape(AppState& state, const std::string& account_id, c
     if (!reply.answered()) return error(reply.error);
     if (!reply.response.success()) {
         std::string body = reply.complete() ? utf8_lossy(reply.response.body) : std::string();
-        return error("Mojang rejected cape change: " + without_token(std::move(body), session->access_token));
+        return error("Mojang rejected cape change: " + redact_secrets(std::move(body), {session->access_token}));
     }
     auto parsed = reply_json(reply);
     Json answer = parsed ? std::move(parsed).value() : Json();  // an unreadable body counts as null

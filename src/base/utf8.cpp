@@ -46,4 +46,15 @@ std::string utf8_lossy(std::string_view bytes) {
     return out;
 }
 
+std::string clip_for_message(std::string_view text, std::size_t max_bytes) {
+    if (text.size() <= max_bytes) return std::string(text);
+    std::size_t end = 0;
+    while (end < text.size()) {
+        std::size_t next = end + utf8_step(text, end).length;
+        if (next > max_bytes) break;
+        end = next;
+    }
+    return std::string(text.substr(0, end)) + "...";
+}
+
 }  // namespace vorn

@@ -21,4 +21,8 @@ Utf8Step utf8_step(std::string_view bytes, std::size_t at);
 // `bytes` as UTF-8 text, each maximal invalid subsequence replaced by one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// Outside input quoted in an error text: at most `max_bytes` of it, cut at a character boundary and
+// marked with "..." when cut, so a huge value never comes back whole.
+std::string clip_for_message(std::string_view text, std::size_t max_bytes = 256);
+
 }  // namespace vorn

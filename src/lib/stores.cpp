@@ -58,17 +58,24 @@ Status save_json_text(const DataDirs& dirs, std::string_view file_name, std::str
     // A data root removed while the launcher runs comes back as private as it was made.
     if (created && ::chmod(target.parent_path().c_str(), 0700) != 0) return error(errno_text(errno));
 
-    auto temp = target;
-    temp.replace_extension("json.tmp");
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    // A fresh temporary file of a unique name, created exclusively: whatever an earlier run or anyone
+    // else left at "<name>.tmp" (a folder, a link) can neither block the save nor be written through.
+    std::string temp = target.string() + ".tmp-XXXXXX";
+    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0) return error(errno_text(errno));
-    // A temporary file left by an earlier run keeps its old mode through O_TRUNC.
-    if (::fchmod(fd.get(), 0600) != 0) return error(errno_text(errno));
-    if (auto written = write_all(fd.get(), text); !written) return written;
-    if (::fsync(fd.get()) != 0) return error(errno_text(errno));
-    if (::close(fd.release()) != 0) return error(errno_text(errno));
+    auto discard = [&](int err) {
+        ::unlink(temp.c_str());
+        return error(errno_text(err));
+    };
+    if (::fchmod(fd.get(), 0600) != 0) return discard(errno);
+    if (auto written = write_all(fd.get(), text); !written) {
+        ::unlink(temp.c_str());
+        return written;
+    }
+    if (::fsync(fd.get()) != 0) return discard(errno);
+    if (::close(fd.release()) != 0) return discard(errno);
 
-    if (::rename(temp.c_str(), target.c_str()) != 0) return error(errno_text(errno));
+    if (::rename(temp.c_str(), target.c_str()) != 0) return discard(errno);
     // Make the rename itself durable; failing to is no reason to report the save as failed.
     Fd dir(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
@@ -93,11 +100,13 @@ Status save_visuals_state(const DataDirs& dirs, const LocalVisualsState& state) 
 }
 
 Result<std::string> read_store_text(const std::filesystem::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Never through a link, never blocking on a pipe or device left in a store's place.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (fd.get() < 0) return error(errno_text(errno));
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return error(errno_text(errno));
     if (!S_ISREG(info.st_mode)) return error(errno_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxStoreBytes) return error("larger than a store can be");
     std::string text;
     text.reserve(static_cast<std::size_t>(info.st_size));
     char buf[65536];
@@ -108,6 +117,8 @@ Result<std::string> read_store_text(const std::filesystem::path& path) {
             return error(errno_text(errno));
         }
         if (n == 0) break;
+        // The file may grow while it is read.
+        if (text.size() + static_cast<std::size_t>(n) > kMaxStoreBytes) return error("larger than a store can be");
         text.append(buf, static_cast<std::size_t>(n));
     }
     return text;

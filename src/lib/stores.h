@@ -67,6 +67,8 @@ struct LoadedStore {
 // Reads the whole file and parses it strictly (nothing after the document). A file that exists but
 // cannot be read or parsed is renamed aside with one line on the standard error stream, so nothing
 // the user had is destroyed.
+// No store is this large; a larger file is treated as damaged (set aside) rather than read.
+inline constexpr std::uint64_t kMaxStoreBytes = 64u << 20;
 Result<std::string> read_store_text(const std::filesystem::path& path);  // error "missing" when absent
 StoreState set_store_aside(const std::filesystem::path& path, const Clock& clock, std::string_view reason);
 

@@ -58,6 +58,8 @@ class TokenCollector final : public nlohmann::json_sax<json> {
             !what.empty() && what.front() == '[' && close != std::string_view::npos) {
             what.remove_prefix(close + 2);
         }
+        // The parser quotes the text it last read, which can be a secret: name the fault, not the text.
+        if (auto quote = what.find("; last read:"); quote != std::string_view::npos) what = what.substr(0, quote);
         error = std::string(what);
         return false;
     }

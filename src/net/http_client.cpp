@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "net/url.h"
+#include "base/utf8.h"
 #include "base/version.h"
 
 namespace vorn {
@@ -230,6 +231,7 @@ struct Exchange {
     bool is_redirect = false;
     bool aborted = false;
     bool stalled = false;
+    bool out_of_memory = false;  // a callback failed to allocate; no exception may cross libcurl
     std::string url;
     // Stall watch: the last time any byte moved.
     std::chrono::steady_clock::duration stall_limit{};
@@ -253,7 +255,7 @@ bool is_redirect_status(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-size_t on_header_line(char* data, size_t size, size_t count, void* user) {
+size_t header_line(char* data, size_t size, size_t count, void* user) {
     auto* ex = static_cast<Exchange*>(user);
     size_t length = size * count;
     std::string_view line(data, length);
@@ -288,7 +290,7 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
-size_t on_body_data(char* data, size_t size, size_t count, void* user) {
+size_t body_data(char* data, size_t size, size_t count, void* user) {
     auto* ex = static_cast<Exchange*>(user);
     size_t length = size * count;
     if (ex->is_redirect) return length;  // a redirect's own body is dropped
@@ -297,6 +299,20 @@ size_t on_body_data(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     return length;
+}
+
+// libcurl is C: whatever our callbacks throw (an allocation that fails, a receiver's exception) is
+// caught here and ends the transfer.
+template <size_t (*Callback)(char*, size_t, size_t, void*)>
+size_t guarded_callback(char* data, size_t size, size_t count, void* user) noexcept {
+    try {
+        return Callback(data, size, count, user);
+    } catch (...) {
+        auto* ex = static_cast<Exchange*>(user);
+        ex->aborted = true;
+        ex->out_of_memory = true;
+        return 0;
+    }
 }
 
 int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
@@ -351,7 +367,7 @@ HttpOutcome HttpClient::Impl::perform(const HttpRequest& request, const HeadFn& 
 
     for (int hop = 0;; ++hop) {
         auto parts = parse_url(url);
-        if (!parts) return fail(HttpOutcome::Failure::Send, "invalid URL: " + url);
+        if (!parts) return fail(HttpOutcome::Failure::Send, "invalid URL: " + clip_for_message(url));
         if (parts->scheme != "http" && parts->scheme != "https") {
             return fail(HttpOutcome::Failure::Send,
                         "URL scheme \"" + parts->scheme + "\" is not allowed (http or https only)");
@@ -399,9 +415,9 @@ HttpOutcome HttpClient::Impl::perform(const HttpRequest& request, const HeadFn& 
             curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
             curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         }
-        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header_line);
+        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &guarded_callback<&header_line>);
         curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body_data);
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &guarded_callback<&body_data>);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
 
         HeaderList list;
@@ -442,6 +458,10 @@ HttpOutcome HttpClient::Impl::perform(const HttpRequest& request, const HeadFn& 
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
         release(h);
 
+        if (ex.out_of_memory) {
+            return fail(ex.head_complete ? HttpOutcome::Failure::Body : HttpOutcome::Failure::Send,
+                        "error reading response: out of memory");
+        }
         if (ex.aborted) {
             outcome.head = ex.head;
             return fail(HttpOutcome::Failure::Aborted, "transfer stopped by the receiver");
@@ -521,16 +541,23 @@ HttpOutcome HttpClient::stream(const HttpRequest& request, const HeadFn& on_head
 
 Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     HttpResponse response;
+    bool too_large = false;
     auto outcome = impl_->perform(
         request,
         [&](const HttpResponseHead& head) {
-            if (head.content_length) response.body.reserve(std::min(*head.content_length, kMaxReserve));
+            if (head.content_length && *head.content_length > request.max_body) return !(too_large = true);
+            if (head.content_length) response.body.reserve(std::min<std::uint64_t>(*head.content_length, kMaxReserve));
             return true;
         },
         [&](std::string_view chunk) {
+            if (chunk.size() > request.max_body - response.body.size()) return !(too_large = true);
             response.body.append(chunk);
             return true;
         });
+    if (too_large) {
+        return error("error reading response body: the answer is larger than " +
+                     std::to_string(request.max_body >> 20) + " MiB");
+    }
     if (!outcome.ok()) return error(outcome.error);
     static_cast<HttpResponseHead&>(response) = std::move(*outcome.head);
     return response;

@@ -55,6 +55,9 @@ struct ProxySettings {
 
 enum class HttpMethod { Get, Post, Put, Delete };
 
+// The most that send() reads of an answer into memory; a larger one is an error, never a crash.
+inline constexpr std::size_t kMaxAnswerBytes = 32u << 20;
+
 struct HttpRequest {
     HttpMethod method = HttpMethod::Get;
     std::string url;
@@ -63,6 +66,7 @@ struct HttpRequest {
     std::optional<std::string> body;
     std::optional<std::chrono::milliseconds> timeout;  // replaces the profile's total time-out; zero: none
     std::chrono::seconds stall_timeout{0};             // abort when no byte arrives for this long; zero: off
+    std::size_t max_body = kMaxAnswerBytes;            // send() only; stream() leaves limits to its receiver
 
     static HttpRequest get(std::string url);
     static HttpRequest post(std::string url);

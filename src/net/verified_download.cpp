@@ -4,10 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <cstring>
 #include <system_error>
 #include <thread>
 
+#include "base/utf8.h"
 #include "net/digest.h"
 #include "net/http_status.h"
 
@@ -126,12 +131,12 @@ Attempt attempt_once(const HttpClient& client, const std::string& url,
         part.discard();
         return {false, true, part.error()};
     }
-    if (bad_status != 0) return {false, false, "HTTP " + status_text(bad_status) + " for " + url};
+    if (bad_status != 0) return {false, false, "HTTP " + status_text(bad_status) + " for " + clip_for_message(url)};
     if (!outcome.ok()) {
         part.discard();
         if (outcome.failure == HttpOutcome::Failure::Body)
-            return {false, false, "Read error for " + url + ": " + outcome.error};
-        return {false, false, "Network error for " + url + ": " + outcome.error};
+            return {false, false, "Read error for " + clip_for_message(url) + ": " + outcome.error};
+        return {false, false, "Network error for " + clip_for_message(url) + ": " + outcome.error};
     }
     if (!part.is_open() && !part.open()) return {false, true, part.error()};
     if (!part.finish()) {
@@ -140,11 +145,11 @@ Attempt attempt_once(const HttpClient& client, const std::string& url,
     }
     if (h1 && !hex_digest_equals(h1->hex(), *sha1)) {
         part.discard();
-        return {false, false, "SHA-1 mismatch for " + url};
+        return {false, false, "SHA-1 mismatch for " + clip_for_message(url)};
     }
     if (h512 && !hex_digest_equals(h512->hex(), *sha512)) {
         part.discard();
-        return {false, false, "SHA-512 mismatch for " + url};
+        return {false, false, "SHA-512 mismatch for " + clip_for_message(url)};
     }
 
     std::error_code ec;
@@ -153,6 +158,58 @@ Attempt attempt_once(const HttpClient& client, const std::string& url,
     std::filesystem::rename(part_path, destination, ec);
     if (ec) return {false, true, ec.message()};
     return {true, false, {}};
+}
+
+// Calls whose part files coincide ("x.json" and "x.jar" both use "x.part"; one target named twice)
+// take turns: two writers of one part file would move a mixed file into place. The table is
+// process-wide because the file system is: it holds only the part files being written right now.
+class PartFileTurns {
+public:
+    class Turn {
+    public:
+        Turn(PartFileTurns& owner, std::string key) : owner_(owner), key_(std::move(key)) {}
+        ~Turn() { owner_.release(key_); }
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+
+    private:
+        PartFileTurns& owner_;
+        std::string key_;
+    };
+
+    static PartFileTurns& instance() {
+        static PartFileTurns turns;
+        return turns;
+    }
+
+    std::unique_ptr<Turn> wait_for(const std::filesystem::path& part_path) {
+        std::error_code ec;
+        auto absolute = std::filesystem::absolute(part_path, ec);
+        std::string key = (ec ? part_path : absolute).lexically_normal().string();
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [&] { return !busy_.contains(key); });
+        busy_.insert(key);
+        return std::make_unique<Turn>(*this, std::move(key));
+    }
+
+private:
+    void release(const std::string& key) {
+        {
+            std::lock_guard lock(mutex_);
+            busy_.erase(key);
+        }
+        released_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::set<std::string> busy_;
+};
+
+bool destination_is_good(const std::filesystem::path& destination, const std::optional<std::string>& sha1,
+                         const std::optional<std::string>& sha512) {
+    return path_exists(destination) && (!sha1 || file_matches_sha1(destination, *sha1)) &&
+           (!sha512 || file_matches_sha512(destination, *sha512));
 }
 
 }  // namespace
@@ -174,11 +231,11 @@ bool file_matches_sha512(const std::filesystem::path& path, const std::string& e
 Status download_verified(const HttpClient& client, const std::string& url,
                          const std::filesystem::path& destination, const std::optional<std::string>& sha1,
                          const std::optional<std::string>& sha512, const DownloadOptions& options) {
-    if (path_exists(destination)) {
-        bool keep = (!sha1 || file_matches_sha1(destination, *sha1)) &&
-                    (!sha512 || file_matches_sha512(destination, *sha512));
-        if (keep) return ok_status();
-    }
+    if (destination_is_good(destination, sha1, sha512)) return ok_status();
+    auto part_path = part_file_path(destination);
+    auto turn = PartFileTurns::instance().wait_for(part_path);
+    // Whoever went before may have brought this very file.
+    if (destination_is_good(destination, sha1, sha512)) return ok_status();
 
     std::error_code ec;
     if (destination.has_parent_path()) {
@@ -188,7 +245,6 @@ Status download_verified(const HttpClient& client, const std::string& url,
 
     const std::string* want1 = sha1 && !sha1->empty() ? &*sha1 : nullptr;
     const std::string* want512 = sha512 && !sha512->empty() ? &*sha512 : nullptr;
-    auto part_path = part_file_path(destination);
     std::string last_error;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (attempt > 0) {

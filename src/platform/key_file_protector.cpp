@@ -83,7 +83,7 @@ Result<Fd> open_key_dir(const fs::path& dir, bool create) {
 Result<Key> read_key(int dir_fd, const fs::path& path, bool& missing) {
     missing = false;
     const std::string name = path.filename().string();
-    Fd fd(::openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    Fd fd(::openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) {
         missing = errno == ENOENT;
         return error("cannot open " + path.string() + ": " + os_error(errno));

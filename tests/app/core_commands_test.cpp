@@ -127,7 +127,7 @@ TEST(SaveLauncherSettings, StoresTheWholeObjectAndEchoesIt) {
 
 TEST(SaveLauncherSettings, AFailedWriteKeepsTheNewSettingsInMemory) {
     CoreFixture fx;
-    std::filesystem::create_directories(fx.root() / "settings.json.tmp");
+    std::filesystem::create_directories(fx.root() / "settings.json" / "inside");
     LauncherSettings wanted = default_settings();
     wanted.theme = "first-light";
     auto saved = save_launcher_settings(fx.state(), wanted);
@@ -135,7 +135,7 @@ TEST(SaveLauncherSettings, AFailedWriteKeepsTheNewSettingsInMemory) {
     EXPECT_EQ(saved.error(), "Is a directory");
     EXPECT_EQ(fx.state().settings.lock()->theme, "first-light");
     // The next successful save writes it.
-    std::filesystem::remove(fx.root() / "settings.json.tmp");
+    std::filesystem::remove_all(fx.root() / "settings.json");
     ASSERT_TRUE(save_launcher_settings(fx.state(), wanted));
     EXPECT_NE(read_file(fx.root() / "settings.json").find("first-light"), std::string::npos);
 }

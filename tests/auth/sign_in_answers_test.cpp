@@ -130,11 +130,14 @@ TEST(RefreshAnswer, ErrorsAndKeptRefreshToken) {
         {R"({"error":"X"})", "Microsoft refresh failed: X"},
         {R"({"error":"X","error_description":""})", "Microsoft refresh failed: "},
         {R"({"error":"X","error_description":"Token revoked"})", "Microsoft refresh failed: Token revoked"},
+        // A service that echoes the request does not get the refresh token shown to the player.
+        {R"({"error":"X","error_description":"bad grant OLD-TOKEN, OLD-TOKEN"})",
+         "Microsoft refresh failed: bad grant [REDACTED], [REDACTED]"},
         {R"({"refresh_token":"R"})", "Refresh missing access_token"},
         {R"("AT")", "Refresh missing access_token"},
     };
     for (const Case& c : cases) {
-        auto tokens = read_refresh_answer(J(c.answer), "OLD");
+        auto tokens = read_refresh_answer(J(c.answer), "OLD-TOKEN");
         ASSERT_FALSE(tokens.ok()) << c.answer;
         EXPECT_EQ(tokens.error(), c.message);
     }

@@ -1,5 +1,8 @@
 // The harness's loopback HTTP mode, as the browser tests drive it: the real binary, its own HOME.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,6 +172,48 @@ TEST(HarnessHttp, ServesThePageAndAnswersOnlyWithTheToken) {
         [](const char*, size_t) { return true; });
     EXPECT_EQ(content_type, "text/event-stream");
 
+    EXPECT_EQ(harness.exit_code(), 0);
+}
+
+// A loopback connection that sends `text` and then keeps quiet.
+int open_quiet_connection(int port, const std::string& text) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    (void)::write(fd, text.data(), text.size());
+    return fd;
+}
+
+TEST(HarnessHttp, SlowClientsAndOpenStreamsLeaveCallsAnswered) {
+    TempHome home;
+    const auto site = home.path() / "site";
+    write_file(site / "index.html", "<div id=\"root\"></div>");
+    HttpHarness harness(home, site);
+    ASSERT_GT(harness.port, 0);
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(harness.port) + "\r\n";
+    std::vector<int> quiet;
+    for (int i = 0; i < 40; ++i) {
+        quiet.push_back(open_quiet_connection(
+            harness.port, "GET /api/events?token=" + harness.token + " HTTP/1.1\r\n" + host + "\r\n"));
+    }
+    for (int i = 0; i < 20; ++i) {
+        quiet.push_back(open_quiet_connection(harness.port, "POST /api/invoke HTTP/1.1\r\n" + host));
+    }
+    httplib::Client client("127.0.0.1", harness.port);
+    client.set_read_timeout(30, 0);
+    int status = 0;
+    auto answer = invoke(client, {{"X-Vorn-Token", harness.token}}, R"({"cmd":"get_bootstrap","args":{}})", status);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(answer["ok"], true) << answer;
+    for (int fd : quiet) {
+        if (fd >= 0) ::close(fd);
+    }
     EXPECT_EQ(harness.exit_code(), 0);
 }
 

@@ -52,6 +52,28 @@ TEST(Harness, FirstStartSnapshotSettingsAndErrors) {
     }
 }
 
+TEST(Harness, ArgumentsReachTheDispatcherAsSent) {
+    TempHome home;
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    auto run = run_harness(home, {
+        R"({"id": 1, "cmd": "set_active_account", "args": {"accountId": "a", "accountId": "b"}})",
+        R"({"id": 2, "cmd": "set_active_account", "args": {"accountId": )" + deep + "}}",
+        R"({"id": 3, "cmd": "get_bootstrap", "cmd": "get_bootstrap"})",
+        R"({"id": {"nested": [1, 2.50, "x"]}, "cmd": "get_bootstrap ", "args": {"k": [true, null, {"a": -1}]}})",
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.errors;
+    ASSERT_EQ(run.parsed.size(), 4u);
+    EXPECT_EQ(run.answer(1)["error"], "invalid args for command `set_active_account`: duplicate key `accountId`");
+    const std::string too_deep = run.answer(2)["error"];
+    EXPECT_EQ(too_deep.rfind("invalid args", 0), 0u) << too_deep;
+    EXPECT_EQ(run.answer(3)["error"].get<std::string>().rfind("harness: duplicate key `cmd`", 0), 0u);
+    // Any JSON id comes back as it was sent.
+    const auto object_id = nlohmann::ordered_json::parse(R"({"nested": [1, 2.50, "x"]})");
+    auto echoed = std::find_if(run.parsed.begin(), run.parsed.end(), [&](const auto& line) { return line["id"] == object_id; });
+    ASSERT_NE(echoed, run.parsed.end());
+    EXPECT_EQ((*echoed)["error"], "command get_bootstrap  not found");
+}
+
 TEST(Harness, StateCarriesOverToTheNextStart) {
     TempHome home;
     auto first = run_harness(home, {R"({"id": 1, "cmd": "get_bootstrap"})"});

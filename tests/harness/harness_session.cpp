@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "request_envelope.h"
+
 namespace vorn::harness {
 namespace {
 
@@ -22,20 +24,16 @@ std::string Session::event_line(std::string_view event, const std::string& paylo
 
 void Session::handle_line(std::string_view line) {
     if (line.find_first_not_of(" \t\r\n") == std::string_view::npos) return;
-    nlohmann::json request = nlohmann::json::parse(line, nullptr, false);
-    std::string id_json = "null";
-    if (request.is_object() && request.contains("id")) id_json = request["id"].dump();
-    if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
-        write_(answer_line(id_json, {false, "harness: expected {\"id\": ..., \"cmd\": \"NAME\", \"args\": {...}}"}));
+    Request request = read_request(line);
+    if (!request.error.empty()) {
+        write_(answer_line(request.id_json, {false, request.error}));
         return;
     }
-    std::string name = request["cmd"].get<std::string>();
-    std::string args = request.contains("args") ? request["args"].dump() : "{}";
     {
         std::lock_guard lock(mutex_);
         ++pending_;
     }
-    commands_.call(std::move(name), std::move(args), [this, id_json](CommandReply reply) {
+    commands_.call(std::move(request.cmd), std::move(request.args_json), [this, id_json = request.id_json](CommandReply reply) {
         write_(answer_line(id_json, reply));
         std::lock_guard lock(mutex_);
         if (--pending_ == 0) answered_.notify_all();

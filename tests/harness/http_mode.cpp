@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "harness_session.h"
+#include "request_envelope.h"
 #include "lib/event_sink.h"
 #include "app/startup.h"
 
@@ -89,6 +90,32 @@ public:
 private:
     std::mutex mutex_;
     std::list<std::shared_ptr<Client>> clients_;
+};
+
+// One thread per connection: a slow client or an open event stream holds only its own thread, so a
+// command call is never left waiting for a free worker.
+class ThreadPerConnection final : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> fn) override {
+        {
+            std::lock_guard lock(mutex_);
+            ++active_;
+        }
+        std::thread([this, fn = std::move(fn)] {
+            fn();
+            std::lock_guard lock(mutex_);
+            if (--active_ == 0) idle_.notify_all();
+        }).detach();
+    }
+    void shutdown() override {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [&] { return active_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::size_t active_ = 0;
 };
 
 std::string content_type_of(const fs::path& file) {
@@ -187,6 +214,10 @@ int run_http_mode(const HttpOptions& options) {
     CommandHandler& commands = *core->dispatcher;
 
     httplib::Server server;
+    server.new_task_queue = [] { return new ThreadPerConnection; };
+    // A client that stops sending is dropped, so half-sent requests do not pile up.
+    server.set_read_timeout(std::chrono::seconds(5));
+    server.set_keep_alive_timeout(5);
     int port = 0;
     // Only our own address may be named (no DNS rebinding), and a page of another origin may not call.
     auto trusted = [&](const httplib::Request& req) {
@@ -205,14 +236,14 @@ int run_http_mode(const HttpOptions& options) {
         if (!trusted(req) || !same_text(req.get_header_value("X-Vorn-Token"), token)) {
             return refuse(res, 403, "harness: missing or wrong token");
         }
-        nlohmann::json request = nlohmann::json::parse(req.body, nullptr, false);
-        if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
-            return refuse(res, 400, "harness: expected {\\\"cmd\\\": \\\"NAME\\\", \\\"args\\\": {...}}");
+        Request request = read_request(req.body);
+        if (!request.error.empty()) {
+            res.status = 400;
+            return res.set_content(Session::answer_line("null", {false, request.error}), "application/json");
         }
-        std::string args = request.contains("args") ? request["args"].dump() : "{}";
         auto answer = std::make_shared<std::promise<CommandReply>>();
         auto answered = answer->get_future();
-        commands.call(request["cmd"].get<std::string>(), std::move(args),
+        commands.call(std::move(request.cmd), std::move(request.args_json),
                       [answer](CommandReply reply) { answer->set_value(std::move(reply)); });
         res.set_content(Session::answer_line("null", answered.get()), "application/json");
     });

@@ -97,6 +97,8 @@ TEST(Stores, ADamagedStoreIsSetAsideNotDestroyed) {
              {"settings.json", "{\"defaultRamMb\": -1}"},             // out of range
              {"settings.json", "{\"appearance\": \"light\", \"appearance\": \"dark\"}"},  // key twice
              {"accounts.json", "[{\"id\":\"a\",\"username\":\"\xFF\",\"uuid\":\"u\",\"type\":\"offline\"}]"},  // not UTF-8
+             {"settings.json", "{\"curseforgeApiKey\": \"secret-api-key\" \"x\"}"},  // broken after a secret
+             {"settings.json", "{\"curseforgeApiKey\": secret-api-key}"},
          }) {
         SCOPED_TRACE(c.file + ": " + c.content);
         ::testing::internal::CaptureStderr();
@@ -108,6 +110,7 @@ TEST(Stores, ADamagedStoreIsSetAsideNotDestroyed) {
         EXPECT_NE(err.find(c.file), std::string::npos) << err;
         EXPECT_NE(err.find(aside), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.find("secret-api-key"), std::string::npos) << err;
         // The default took its place.
         if (c.file == "instances.json") {
             EXPECT_EQ(fx.state().instances.lock()->front().id, "vorn-default");
@@ -122,6 +125,23 @@ TEST(Stores, ADamagedStoreIsSetAsideNotDestroyed) {
             EXPECT_TRUE(fx.state().accounts.lock()->empty());
         }
     }
+}
+
+TEST(Stores, PipesAndOversizedFilesAreSetAsideWithoutHanging) {
+    ::testing::internal::CaptureStderr();
+    CoreFixture fx([](const TempHome& h) {
+        std::filesystem::create_directories(h.data_root());
+        ASSERT_EQ(::mkfifo((h.data_root() / "settings.json").c_str(), 0600), 0);
+        // Sparse: large on paper, nothing on the disk.
+        write_file(h.data_root() / "servers.json", "[]");
+        std::filesystem::resize_file(h.data_root() / "servers.json", kMaxStoreBytes + 1);
+    });
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(*fx.state().settings.lock(), default_settings());
+    EXPECT_EQ(fx.state().servers.lock()->size(), 3u);
+    EXPECT_TRUE(std::filesystem::is_fifo(fx.root() / "settings.json.corrupt-20260301T120000Z"));
+    EXPECT_EQ(std::filesystem::file_size(fx.root() / "servers.json.corrupt-20260301T120000Z"), kMaxStoreBytes + 1);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
 }
 
 TEST(Stores, TwoDamagedStartsInOneSecondKeepBothCopies) {
@@ -146,11 +166,16 @@ TEST(Stores, SaveReplacesInOneStepAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(dirs);
     ASSERT_TRUE(save_servers(*dirs, {}));
     EXPECT_EQ(read_file(dirs->root / "servers.json"), "[]");
-    // A stale temporary file from an interrupted run, readable by others, is replaced and made private.
-    write_file(dirs->root / "servers.json.tmp", "garbage");
-    ::chmod((dirs->root / "servers.json.tmp").c_str(), 0644);
+    // Whatever lies at the old temporary name (a folder, a link elsewhere) neither blocks the save
+    // nor is written through.
+    std::filesystem::create_directories(dirs->root / "servers.json.tmp");
+    write_file(home.path() / "elsewhere", "untouched");
+    std::filesystem::create_symlink(home.path() / "elsewhere", dirs->root / "servers.json.tmp2");
     ASSERT_TRUE(save_servers(*dirs, default_servers()));
-    EXPECT_FALSE(std::filesystem::exists(dirs->root / "servers.json.tmp"));
+    EXPECT_EQ(read_file(home.path() / "elsewhere"), "untouched");
+    EXPECT_EQ(files_in(dirs->root), (std::vector<std::string>{"backups", "game", "instances", "runtimes",
+                                                              "servers.json", "servers.json.tmp",
+                                                              "servers.json.tmp2"}));
     EXPECT_EQ(mode_of(dirs->root / "servers.json"), 0600u);
     auto back = read_json_text<std::vector<ServerEntry>>(read_file(dirs->root / "servers.json"));
     ASSERT_TRUE(back);
@@ -182,24 +207,17 @@ TEST(Stores, VisualsStateGoesThroughTheSameWriter) {
     EXPECT_EQ(*back, state);
 }
 
-TEST(Stores, AFailedWriteIsThePlainErrorAndTheOldFileSurvives) {
+TEST(Stores, AFailedWriteIsThePlainErrorAndLeavesNoTemporaryFile) {
     TempHome home;
     auto dirs = init_data_dirs(home.folders());
     ASSERT_TRUE(dirs);
-    write_file(dirs->root / "settings.json", "{\"appearance\": \"light\"}");
-    // The temporary file cannot be made: the old store stays as it was.
-    std::filesystem::create_directories(dirs->root / "settings.json.tmp");
-    auto saved = save_settings(*dirs, default_settings());
-    ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error(), "Is a directory");
-    EXPECT_EQ(read_file(dirs->root / "settings.json"), "{\"appearance\": \"light\"}");
-
-    // The rename cannot happen: the error is the system's text, nothing added.
-    std::filesystem::remove(dirs->root / "settings.json.tmp");
+    // The rename cannot happen: the error is the system's text, nothing added, no temporary file left.
     std::filesystem::create_directories(dirs->root / "accounts.json" / "inside");
     auto accounts = save_accounts(*dirs, {});
     ASSERT_FALSE(accounts);
     EXPECT_EQ(accounts.error(), "Is a directory");
+    EXPECT_EQ(files_in(dirs->root),
+              (std::vector<std::string>{"accounts.json", "backups", "game", "instances", "runtimes"}));
 }
 
 }  // namespace

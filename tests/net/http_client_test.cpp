@@ -149,6 +149,32 @@ TEST(HttpClient, TellsSendFailuresFromBodyFailures) {
 }
 
 // File addresses in service metadata can hold raw spaces and non-ASCII letters; they go out encoded.
+TEST(HttpClient, AnswersReadIntoMemoryAreCapped) {
+    FakeServices fake;
+    fake.on("GET", "/endless", FakeResponse::endless(std::string(64 * 1024, 'x')));
+    fake.on("GET", "/announced", FakeResponse::bytes(std::string(2 * 1024 * 1024 + 1, 'y')));
+    fake.on("GET", "/fits", FakeResponse::bytes(std::string(2 * 1024 * 1024, 'z')));
+    auto client = make_client();
+    const std::string cap_error = "error reading response body: the answer is larger than 2 MiB";
+    auto get = [&](const char* path, std::size_t cap) {
+        auto request = HttpRequest::get(fake.url(path));
+        request.max_body = cap;
+        return client->send(request);
+    };
+    for (const char* path : {"/endless", "/announced"}) {
+        auto answer = get(path, 2u << 20);
+        ASSERT_FALSE(answer.ok()) << path;
+        EXPECT_EQ(answer.error(), cap_error) << path;
+    }
+    auto fits = get("/fits", 2u << 20);
+    ASSERT_TRUE(fits.ok()) << fits.error();
+    EXPECT_EQ(fits->body.size(), 2u << 20);
+    // The default cap holds for every answer read whole.
+    auto endless = client->send(HttpRequest::get(fake.url("/endless")));
+    ASSERT_FALSE(endless.ok());
+    EXPECT_EQ(endless.error(), "error reading response body: the answer is larger than 32 MiB");
+}
+
 TEST(HttpClient, AddressesWithSpacesAreSentEncoded) {
     FakeServices fake;
     fake.on("GET", "/files/Some%20Mod%20%C3%A9.jar", FakeResponse::bytes("jar"));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -91,6 +93,29 @@ TEST_F(VerifiedDownload, FetchesVerifiesAndMovesIntoPlace) {
     EXPECT_FALSE(fs::exists(dir / "libraries" / "org" / "lib.part"));
     EXPECT_EQ(fake.count("/file.jar"), 1u);
     EXPECT_TRUE(waits.empty());
+}
+
+TEST_F(VerifiedDownload, CallsSharingAPartFileTakeTurns) {
+    const std::string json_body(200 * 1024, 'j'), jar_body(200 * 1024, 'k');
+    fake.on("GET", "/x.json", FakeResponse::bytes(json_body).slowly(16 * 1024, std::chrono::milliseconds(5)));
+    fake.on("GET", "/x.jar", FakeResponse::bytes(jar_body).slowly(16 * 1024, std::chrono::milliseconds(5)));
+    const auto json_sha1 = digest_hex(DigestKind::Sha1, json_body);
+    const auto jar_sha1 = digest_hex(DigestKind::Sha1, jar_body);
+    std::vector<std::thread> calls;
+    std::vector<Status> results(4, ok_status());
+    // "x.json" and "x.jar" share "x.part"; "x.jar" is also asked for twice.
+    calls.emplace_back([&] { results[0] = fetch("/x.json", dir / "x.json", json_sha1); });
+    calls.emplace_back([&] { results[1] = fetch("/x.jar", dir / "x.jar", jar_sha1); });
+    calls.emplace_back([&] { results[2] = fetch("/x.jar", dir / "x.jar", jar_sha1); });
+    calls.emplace_back([&] { results[3] = fetch("/x.json", dir / "x.json", json_sha1); });
+    for (auto& call : calls) call.join();
+    for (const auto& result : results) EXPECT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(read_file(dir / "x.json"), json_body);
+    EXPECT_EQ(read_file(dir / "x.jar"), jar_body);
+    EXPECT_EQ(fake.max_in_flight(), 1u);
+    // The later call for one target finds it in place after its turn and asks for nothing.
+    EXPECT_EQ(fake.count("/x.json"), 1u);
+    EXPECT_EQ(fake.count("/x.jar"), 1u);
 }
 
 TEST_F(VerifiedDownload, ADigestThatCanNeverMatchFailsThreeTimes) {

@@ -117,6 +117,13 @@ TEST_F(KeyFileProtectorTest, SymlinkedOrDamagedKeyIsRefused) {
     fs::permissions(key_, static_cast<fs::perms>(0600));
     EXPECT_FALSE(p.protect("x").ok());
     EXPECT_EQ(fs::file_size(key_), 5u);  // a damaged key is reported, never replaced
+
+    // A named pipe in its place is refused at once rather than waited on.
+    fs::remove(key_);
+    ASSERT_EQ(::mkfifo(key_.c_str(), 0600), 0);
+    auto piped = p.protect("x");
+    ASSERT_FALSE(piped.ok());
+    EXPECT_NE(piped.error().find("is not a regular file"), std::string::npos) << piped.error();
 }
 
 TEST_F(KeyFileProtectorTest, ConcurrentCreatorsAgreeOnOneKey) {

@@ -95,6 +95,12 @@ FakeResponse FakeResponse::cut_off(std::string body) {
     return r;
 }
 
+FakeResponse FakeResponse::endless(std::string piece) {
+    FakeResponse r = bytes(std::move(piece));
+    r.repeat_forever = true;
+    return r;
+}
+
 FakeResponse& FakeResponse::with_header(std::string name, std::string value) {
     headers.emplace_back(std::move(name), std::move(value));
     return *this;
@@ -201,6 +207,14 @@ struct FakeServices::Impl {
 
         res.status = answer.status;
         for (const auto& [name, value] : answer.headers) res.set_header(name, value);
+        if (answer.repeat_forever) {
+            auto piece = std::make_shared<std::string>(std::move(answer.body));
+            res.set_chunked_content_provider(
+                answer.content_type,
+                [piece](size_t, httplib::DataSink& sink) { return sink.write(piece->data(), piece->size()); },
+                [this](bool) { leave(); });
+            return;
+        }
         if (answer.drop == FakeResponse::Drop::None && answer.chunk_size == 0) {
             res.set_content(answer.body, answer.content_type);
             leave();

@@ -37,6 +37,7 @@ struct FakeResponse {
     // A slow body: sent in pieces of `chunk_size` bytes with `chunk_delay` after each piece.
     std::size_t chunk_size = 0;
     std::chrono::milliseconds chunk_delay{0};
+    bool repeat_forever = false;  // `body` repeated without a length until the client goes away
 
     static FakeResponse json(std::string body, int status = 200);
     static FakeResponse text(std::string body, int status = 200, std::string content_type = "text/plain");
@@ -44,6 +45,7 @@ struct FakeResponse {
     static FakeResponse redirect(std::string location, int status = 302);
     static FakeResponse dropped();
     static FakeResponse cut_off(std::string body);
+    static FakeResponse endless(std::string piece);
 
     FakeResponse& with_header(std::string name, std::string value);
     FakeResponse& after(std::chrono::milliseconds wait);
