@@ -1,0 +1,30 @@
+#include "modpacks/modrinth_api.h"
+
+namespace vorn {
+
+std::string modrinth_api_root(const ServiceEndpoints& endpoints) {
+    return endpoints.modrinth + "/v2";
+}
+
+ModrinthAnswer modrinth_get(const HttpClient& client, const std::string& url) {
+    std::string body;
+    auto outcome = client.stream(HttpRequest::get(url), nullptr, [&](std::string_view chunk) {
+        body.append(chunk);
+        return true;
+    });
+    if (!outcome.ok()) {
+        return {error(outcome.error), outcome.failure == HttpOutcome::Failure::Send};
+    }
+    HttpResponse response;
+    response.body = std::move(body);
+    return {response.json(), false};
+}
+
+const std::string* json_string_member(const nlohmann::json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return nullptr;
+    return it->get_ptr<const std::string*>();
+}
+
+}  // namespace vorn
