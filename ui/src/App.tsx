@@ -7,6 +7,15 @@ import { ToastStack } from './frame/ToastStack';
 import { TopBar } from './frame/TopBar';
 import { applyAppearance, prefersLightScheme, resolveAppearance } from './root/appearance';
 import { useRoot } from './root/useRoot';
+import { ModpacksScreen } from './screens/modpacks/ModpacksScreen';
+import { ModsScreen } from './screens/mods/ModsScreen';
+import { PatchNotesScreen } from './screens/patchnotes/PatchNotesScreen';
+import { ServersScreen } from './screens/servers/ServersScreen';
+import { SettingsScreen } from './screens/settings/SettingsScreen';
+import { SignInDialog } from './screens/signin/SignInDialog';
+import { UpdateDialog } from './screens/update/UpdateDialog';
+import { VersionsScreen } from './screens/versions/VersionsScreen';
+import { WardrobeScreen } from './screens/wardrobe/WardrobeScreen';
 
 export function App({ client }: { client: CommandClient }) {
   const { state, derived, handlers: h } = useRoot(client);
@@ -17,6 +26,8 @@ export function App({ client }: { client: CommandClient }) {
   useEffect(() => applyAppearance(document.documentElement, appearance, settings.accentColor), [appearance, settings.accentColor]);
 
   const selected = derived.selectedInstance;
+  // An instance that runs, or whose launch is on its way, cannot be played again.
+  const isBusy = (id: string) => state.runningIds.has(id);
 
   return (
     <div className="app" onClick={h.closeMenus}>
@@ -63,10 +74,79 @@ export function App({ client }: { client: CommandClient }) {
             }}
           />
           <section className="content-area" data-testid="content" data-view={state.view} aria-label="Content">
-            {/* The screens of each view fill this area. Home, Mods and Servers need a selected instance. */}
+            {/* Home, Mods and Servers need a selected instance. */}
+            {state.view === 'modpacks' && (
+              <ModpacksScreen
+                client={client}
+                instances={state.instances}
+                importProgress={state.importProgress}
+                isBusy={isBusy}
+                onSelectInstance={h.selectInstance}
+                onLaunchInstance={h.onLaunchInstance}
+                onImported={h.onImported}
+                notify={h.notify}
+              />
+            )}
+            {state.view === 'mods' && selected && <ModsScreen client={client} activeInstance={selected} notify={h.notify} />}
+            {state.view === 'servers' && selected && (
+              <ServersScreen
+                client={client}
+                servers={state.servers}
+                activeInstance={selected}
+                busy={isBusy(selected.id)}
+                onJoinServer={h.onJoinServer}
+                onServersChanged={h.onServersChanged}
+                notify={h.notify}
+              />
+            )}
+            {state.view === 'wardrobe' && (
+              <WardrobeScreen
+                client={client}
+                activeAccount={derived.activeAccount}
+                onOpenMsLogin={h.onOpenMsLogin}
+                onAccountUpdated={h.onAccountUpdated}
+                notify={h.notify}
+              />
+            )}
+            {state.view === 'versions' && <VersionsScreen versions={state.versions} onQuickCreate={h.onQuickCreate} />}
+            {state.view === 'patch-notes' && <PatchNotesScreen />}
+            {state.view === 'settings' && (
+              <SettingsScreen
+                client={client}
+                accounts={state.accounts}
+                activeAccount={derived.activeAccount}
+                settings={settings}
+                dataDir={state.dataDir}
+                appVersion={state.appVersion}
+                updateCheck={state.updateCheck}
+                checkingUpdates={state.checkingUpdates}
+                onCheckUpdates={h.onCheckUpdates}
+                onOpenUpdateModal={h.onOpenUpdateModal}
+                onUpdateSettings={h.onUpdateSettings}
+                onAccountsChanged={h.onAccountsChanged}
+                onOpenMsLogin={h.onOpenMsLogin}
+                notify={h.notify}
+              />
+            )}
           </section>
         </main>
       </div>
+      {state.updateDialogOpen && state.updateCheck?.updateAvailable && (
+        <UpdateDialog
+          updateCheck={state.updateCheck}
+          installing={state.installingUpdate}
+          progress={state.updateProgress}
+          error={state.updateError}
+          installFailed={state.updateInstallFailed}
+          relaunching={state.updateRelaunching}
+          onInstall={h.onInstall}
+          onRetryCheck={h.onRetryCheck}
+          onDismissOptional={h.onDismissOptional}
+        />
+      )}
+      {state.msLoginOpen && (
+        <SignInDialog client={client} onClose={h.closeMsLogin} onSuccess={h.onSignedIn} notify={h.notify} />
+      )}
       <ToastStack toasts={state.toasts} />
     </div>
   );

@@ -23,7 +23,7 @@ const TILES: Record<string, { from: string; to: string; letters: string }> = {
 
 export function InstanceIcon({ icon, size = 36 }: { icon: string; size?: number }) {
   const radius = Math.round(size * 0.24);
-  if (/^(https?:\/\/|data:)/.test(icon)) {
+  if (isPictureUrl(icon)) {
     return (
       <img
         className="instance-icon-picture"
@@ -77,4 +77,9 @@ export function UserIcon({ size = 28 }: { size?: number }) {
       <path d="M4 21 v-1.5 a5.5 5.5 0 0 1 5.5 -5.5 h5 a5.5 5.5 0 0 1 5.5 5.5 V21" strokeLinecap="round" />
     </svg>
   );
+}
+
+/** A remote picture may be shown only from a web or data address. */
+export function isPictureUrl(url: string | null | undefined): url is string {
+  return typeof url === 'string' && /^(https?:\/\/|data:)/i.test(url);
 }

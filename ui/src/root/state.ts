@@ -37,6 +37,10 @@ export interface RootState {
   installingUpdate: boolean;
   updateProgress: UpdateProgressPayload | null;
   updateError: string | null;
+  /** An update installation has failed since the page loaded. */
+  updateInstallFailed: boolean;
+  /** The native side is replacing the launcher and will end the application. */
+  updateRelaunching: boolean;
   toasts: Toast[];
   accountMenuOpen: boolean;
   contextMenuInstanceId: string | null;
@@ -65,6 +69,8 @@ export const initialState: RootState = {
   installingUpdate: false,
   updateProgress: null,
   updateError: null,
+  updateInstallFailed: false,
+  updateRelaunching: false,
   toasts: [],
   accountMenuOpen: false,
   contextMenuInstanceId: null,

@@ -223,11 +223,14 @@ export function useRoot(client: CommandClient) {
     };
 
     const install = async () => {
+      // Once the launcher is being replaced, a second run would stage it again under the running script.
+      if (current().updateRelaunching) return;
       const url = current().settings.updateManifestUrl || null;
       set({ installingUpdate: true, updateError: null, updateProgress: null });
       try {
         const result = await client.installUpdates(url);
         if (result.launcherRelaunching) {
+          set({ updateRelaunching: true });
           notify(result.message, 'info');
           return;
         }
@@ -236,9 +239,14 @@ export function useRoot(client: CommandClient) {
           : '';
         notify(result.message + synced, 'success');
         set({ updateDialogOpen: false });
-        set({ updateCheck: await client.checkUpdates(url) });
+        try {
+          set({ updateCheck: await client.checkUpdates(url) });
+        } catch (reason) {
+          set({ updateError: errorText(reason) });
+        }
       } catch (reason) {
-        set({ updateError: errorText(reason) });
+        // A failed installation may be put off even when mandatory, so a broken feed cannot lock the player out.
+        set({ updateError: errorText(reason), updateInstallFailed: true });
       } finally {
         set({ installingUpdate: false });
       }

@@ -1,0 +1,99 @@
+import { useEffect, useId, useRef, type ReactNode } from 'react';
+import { X } from 'lucide-react';
+import './modal.css';
+
+const FOCUSABLE =
+  'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+
+interface Props {
+  title: ReactNode;
+  /** Overlay click and the close button call it; without it the dialog has neither. */
+  onClose?: () => void;
+  children: ReactNode;
+  className?: string;
+  overlayClassName?: string;
+  /** The title element; the heading is only named by it. */
+  header?: (titleId: string) => ReactNode;
+  testId?: string;
+}
+
+/**
+ * A modal dialog: named by its title, focus moved in when it opens, Tab and Shift+Tab kept inside,
+ * and focus given back to the element that had it when the dialog goes away.
+ */
+export function Modal({ title, onClose, children, className, overlayClassName, header, testId }: Props) {
+  const titleId = useId();
+  const card = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    const opener = document.activeElement as HTMLElement | null;
+    const el = card.current;
+    if (el && !el.contains(document.activeElement)) {
+      const first = el.querySelector<HTMLElement>('[data-autofocus]') ?? el.querySelector<HTMLElement>(FOCUSABLE);
+      (first ?? el).focus();
+    }
+    return () => {
+      if (opener && document.contains(opener)) opener.focus();
+    };
+  }, []);
+
+  const trap = (e: React.KeyboardEvent) => {
+    if (e.key === 'Escape' && onClose) {
+      e.stopPropagation();
+      onClose();
+      return;
+    }
+    if (e.key !== 'Tab' || !card.current) return;
+    const items = [...card.current.querySelectorAll<HTMLElement>(FOCUSABLE)];
+    if (items.length === 0) {
+      e.preventDefault();
+      return;
+    }
+    const first = items[0];
+    const last = items[items.length - 1];
+    if (e.shiftKey && (document.activeElement === first || document.activeElement === card.current)) {
+      e.preventDefault();
+      last.focus();
+    } else if (!e.shiftKey && document.activeElement === last) {
+      e.preventDefault();
+      first.focus();
+    }
+  };
+
+  return (
+    <div
+      className={`modal-overlay${overlayClassName ? ` ${overlayClassName}` : ''}`}
+      onClick={(e) => {
+        e.stopPropagation();
+        if (e.target === e.currentTarget) onClose?.();
+      }}
+    >
+      <div
+        ref={card}
+        className={`modal-card${className ? ` ${className}` : ''}`}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
+        tabIndex={-1}
+        onKeyDown={trap}
+        data-testid={testId}
+      >
+        {header ? (
+          header(titleId)
+        ) : (
+          <div className="modal-header">
+            <h2 id={titleId} className="modal-title">
+              {title}
+            </h2>
+            {onClose && (
+              <button type="button" className="icon-button modal-close" aria-label="Close" onClick={onClose}>
+                <X size={16} />
+              </button>
+            )}
+          </div>
+        )}
+        {children}
+      </div>
+    </div>
+  );
+}
