@@ -444,6 +444,571 @@ export function screenTests({ browser, serverUrl, screens }) {
       },
     },
     {
+      name: 'wardrobe: default figure for offline, skins read back from the canvas, capes one request at a time',
+      run: async () => {
+        // Skins whose every pixel has its own colour (r = 4 x, g = 4 y), so a canvas pixel tells where it came from.
+        const context = await browser.newContext();
+        const maker = await context.newPage();
+        const [modern, legacy] = await maker.evaluate(() =>
+          [64, 32].map((h) => {
+            const c = document.createElement('canvas');
+            c.width = 64;
+            c.height = h;
+            const g = c.getContext('2d');
+            for (let x = 0; x < 64; x++) for (let y = 0; y < h; y++) {
+              g.fillStyle = `rgb(${x * 4}, ${y * 4}, 100)`;
+              g.fillRect(x, y, 1, 1);
+            }
+            return c.toDataURL('image/png');
+          }),
+        );
+        await context.close();
+
+        const pixel = (page, cx, cy) =>
+          page.getByTestId('skin-preview').evaluate((c, [x, y]) => [...c.getContext('2d').getImageData(x * 8 + 4, y * 8 + 4, 1, 1).data], [cx, cy]);
+        const from = (sx, sy) => [sx * 4, sy * 4, 100, 255];
+        const drawn = (page) => page.getByTestId('skin-preview').getAttribute('data-drawn');
+
+        await withPage(healthy(), {}, async (page) => {
+          await nav(page, 'Wardrobe');
+          const canvas = page.getByTestId('skin-preview');
+          expect([await canvas.getAttribute('width'), await canvas.getAttribute('height')]).toEqual(['128', '256']);
+          expect(await canvas.evaluate((c) => c.getContext('2d').imageSmoothingEnabled)).toBe(false);
+          expect(await canvas.evaluate((c) => getComputedStyle(c).imageRendering)).toBe('pixelated');
+          await eventually(async () => expect(await drawn(page)).toBe('default-front'));
+          expect(await pixel(page, 5, 3)).toEqual([255, 255, 255, 255]);
+          expect(await pixel(page, 6, 3)).toEqual([0x4f, 0x46, 0xe5, 255]);
+          expect(await page.locator('.preview-name').innerText()).toBe('Player');
+          expect(await page.locator('.preview-type').innerText()).toBe('Offline Profile');
+          for (const name of ['Sync Skin from Mojang', 'Hide Cape']) expect(await button(page, name).count()).toBe(0);
+          expect(await page.getByText('Sign in with Microsoft for live skins & capes').count()).toBe(1);
+          await button(page, 'Back').click();
+          await eventually(async () => expect(await drawn(page)).toBe('default-back'));
+          expect(await pixel(page, 5, 3)).toEqual([0x3e, 0x27, 0x23, 255]);
+          await page.locator('.capes-card').getByRole('button', { name: 'Sign in with Microsoft' }).click();
+          await eventually(async () => expect(await page.getByRole('dialog', { name: 'Sign in with Microsoft' }).count()).toBe(1));
+          expect((await calls(page, 'get_account_texture')).length).toBe(0);
+        });
+
+        const capes = [
+          { id: 'c-pan', name: 'Pan', url: '', active: true },
+          { id: 'c-mig', name: 'Migrator', url: '', active: false },
+        ];
+        const steve = { ...accounts[1], skinUrl: 'https://textures.invalid/skin', capes };
+        await withPage(
+          {
+            ...healthy({ accounts: [accounts[0], steve], settings: settings({ activeAccountId: steve.id }) }),
+            get_account_texture: { value: modern },
+            equip_cape: { value: { ...steve, capes: capes.map((c) => ({ ...c, active: c.id === 'c-mig' })) } },
+          },
+          {},
+          async (page) => {
+            await nav(page, 'Wardrobe');
+            await eventually(async () => expect(await drawn(page)).toBe('skin-front'));
+            expect(await calls(page, 'get_account_texture')).toEqual([{ accountId: 'ms-0123456789', kind: 'skin' }]);
+            expect(await page.locator('.preview-type').innerText()).toBe('Microsoft Account');
+            // 64 x 64: the sleeve and trouser layers in front, the separate left limbs.
+            for (const [cell, src] of [
+              [[5, 1], [41, 9]],
+              [[1, 10], [45, 38]],
+              [[13, 10], [53, 54]],
+              [[5, 21], [5, 37]],
+              [[9, 21], [5, 53]],
+            ]) expect(await pixel(page, ...cell), `front cell ${cell}`).toEqual(from(...src));
+            await button(page, 'Back').click();
+            await eventually(async () => expect(await drawn(page)).toBe('skin-back'));
+            for (const [cell, src] of [
+              [[5, 10], [33, 38]],
+              [[13, 10], [53, 22]],
+              [[1, 10], [45, 54]],
+              [[9, 21], [13, 21]],
+              [[5, 21], [29, 53]],
+            ]) expect(await pixel(page, ...cell), `back cell ${cell}`).toEqual(from(...src));
+            expect((await calls(page, 'get_account_texture')).length).toBe(1);
+            await shot(page, 'wardrobe-skin-back');
+
+            // Capes: the active one reads "Active" and is disabled; one request at a time.
+            const pan = page.locator('.cape-card', { hasText: 'Pan' });
+            expect(await pan.locator('.cape-state').innerText()).toBe('Equipped');
+            expect(await disabled(button(pan, 'Active'))).toBe(true);
+            await hold(page, 'equip_cape');
+            await button(page.locator('.cape-card', { hasText: 'Migrator' }), 'Equip').click();
+            await eventually(async () => expect((await held(page)).length).toBe(1));
+            expect(await disabled(button(page, 'Hide Cape'))).toBe(true);
+            expect(await disabled(button(page.locator('.cape-card', { hasText: 'Migrator' }), 'Equip'))).toBe(true);
+            await release(page, 0, await page.evaluate(() => window.__mockResponses.equip_cape.value));
+            await eventually(async () => expect(await lastToast(page)).toEqual(['success', 'Cape updated on your Mojang profile!']));
+            expect(await page.locator('.cape-card', { hasText: 'Migrator' }).locator('.cape-state').innerText()).toBe('Equipped');
+            expect(await disabled(button(page, 'Hide Cape'))).toBe(false);
+            await page.evaluate(() => (window.__handlers = {}));
+            await answer(page, 'equip_cape', { error: 'Cape not owned' });
+            await button(page, 'Hide Cape').click();
+            await eventually(async () => expect(await lastToast(page)).toEqual(['error', 'Cape not owned']));
+            expect((await calls(page, 'equip_cape')).map((a) => a.capeId)).toEqual(['c-mig', 'none']);
+
+            // Sync loads again; an old-layout skin reuses the right limbs, unmirrored.
+            await answer(page, 'get_account_texture', { value: legacy });
+            await button(page, 'Front').click();
+            await button(page, 'Sync Skin from Mojang').click();
+            await eventually(async () => expect(await pixel(page, 13, 10)).toEqual(from(45, 22)));
+            expect(await pixel(page, 1, 10)).toEqual(from(45, 22));
+            expect(await pixel(page, 9, 21)).toEqual(from(5, 21));
+            await button(page, 'Back').click();
+            await eventually(async () => expect(await pixel(page, 1, 10)).toEqual(from(53, 22)));
+            expect(await pixel(page, 5, 21)).toEqual(from(13, 21));
+
+            // A refused texture shows the default figure, without a message.
+            await answer(page, 'get_account_texture', { error: 'Texture download failed' });
+            const before = (await toasts(page)).length;
+            await button(page, 'Sync Skin from Mojang').click();
+            await eventually(async () => expect(await drawn(page)).toBe('default-back'));
+            expect((await toasts(page)).length).toBe(before);
+          },
+        );
+        // A Microsoft account without a skin address asks nothing; without capes it says so.
+        await withPage(
+          healthy({ accounts: [{ ...accounts[1], skinUrl: '' }], settings: settings({ activeAccountId: accounts[1].id }) }),
+          {},
+          async (page) => {
+            await nav(page, 'Wardrobe');
+            await eventually(async () => expect(await drawn(page)).toBe('default-front'));
+            expect(await page.getByText('No capes were returned for this Microsoft account.').count()).toBe(1);
+            expect((await calls(page, 'get_account_texture')).length).toBe(0);
+          },
+        );
+      },
+    },
+    {
+      name: 'settings: sections, account chips with rename, remove and add, the active account after a removal',
+      run: () => {
+        const third = { id: 'offline-c3', username: 'Builder', uuid: 'u3', type: 'offline', tokenStatus: 'offline', skinUrl: '', capeUrl: '', capes: [] };
+        return withPage(
+          {
+            ...healthy({ accounts: [...accounts, third], settings: settings({ activeAccountId: third.id }) }),
+            rename_offline_account: { error: 'Offline names must be 3 to 16 characters' },
+            remove_account: { value: [accounts[1], third] },
+            create_offline: { value: { ...third, id: 'offline-d4', username: 'Newbie', uuid: 'u4' } },
+            set_active_account: { value: null },
+          },
+          {},
+          async (page) => {
+            await page.getByRole('button', { name: 'Settings', exact: true }).click();
+            const menu = page.getByRole('navigation', { name: 'Settings sections' });
+            expect((await menu.getByRole('button').allInnerTexts()).map((t) => t.trim())).toEqual(['Account', 'Updates', 'Launcher', 'Network', 'Game & Java', 'About']);
+            expect(await menu.getByRole('button', { name: 'Account' }).getAttribute('aria-current')).toBe('true');
+            expect(await page.locator('.account-card-name').innerText()).toBe('Builder');
+            const chips = page.getByTestId('account-chips');
+            expect(await chips.getByRole('button', { name: /^Remove/ }).count()).toBe(3);
+            expect(await chips.getByRole('button', { name: /^Rename/ }).count()).toBe(2);
+            await shot(page, 'settings-account');
+
+            // A refused rename keeps the field open; Enter and the blur after it send one call.
+            await chips.getByRole('button', { name: 'Rename Player' }).click();
+            const field = chips.getByLabel('New name for Player');
+            expect(await field.evaluate((e) => e === document.activeElement)).toBe(true);
+            await field.fill('ab');
+            await field.press('Enter');
+            await eventually(async () => expect(await lastToast(page)).toEqual(['error', 'Offline names must be 3 to 16 characters']));
+            expect(await field.count()).toBe(1);
+            await answer(page, 'rename_offline_account', { value: { ...accounts[0], username: 'Alex' } });
+            await field.fill('  Alex ');
+            await field.press('Enter');
+            await eventually(async () => expect(await lastToast(page)).toEqual(['success', 'Renamed to "Alex"']));
+            expect(await calls(page, 'rename_offline_account')).toEqual([
+              { accountId: 'offline-a1b2c3d4', newName: 'ab' },
+              { accountId: 'offline-a1b2c3d4', newName: 'Alex' },
+            ]);
+            expect(await chips.locator('.chip-name').allInnerTexts()).toEqual(['Alex', 'Aurelia_Sky', 'Builder']);
+            // Leaving the field commits too; an empty text ends without a call.
+            await chips.getByRole('button', { name: 'Rename Alex' }).click();
+            await chips.getByLabel('New name for Alex').fill('   ');
+            await page.locator('.settings-title').click();
+            await eventually(async () => expect(await chips.getByLabel('New name for Alex').count()).toBe(0));
+            expect((await calls(page, 'rename_offline_account')).length).toBe(2);
+
+            // Removing another account keeps the active one on the page.
+            await chips.getByRole('button', { name: 'Remove Alex' }).click();
+            await eventually(async () => expect(await lastToast(page)).toEqual(['info', 'Account removed.']));
+            expect(await chips.locator('.chip-name').allInnerTexts()).toEqual(['Aurelia_Sky', 'Builder']);
+            expect(await page.locator('.account-card-name').innerText()).toBe('Builder');
+            expect(await page.locator('.account-pill-name').innerText()).toBe('Builder');
+
+            // Clicking a name activates it.
+            await chips.getByRole('button', { name: 'Aurelia_Sky', exact: true }).click();
+            await eventually(async () => expect(await page.locator('.account-card-name').innerText()).toBe('Aurelia_Sky'));
+            expect(await page.locator('.account-card .status-line, .account-card-text .status-line').first().innerText()).toBe(
+              'Microsoft \u00b7 online servers, skins & capes',
+            );
+            expect(await calls(page, 'set_active_account')).toEqual([{ accountId: 'ms-0123456789' }]);
+
+            // Removing the active account makes the first remaining one active.
+            await answer(page, 'remove_account', { value: [third] });
+            await chips.getByRole('button', { name: 'Remove Aurelia_Sky' }).click();
+            await eventually(async () => expect(await chips.locator('.chip-name').allInnerTexts()).toEqual(['Builder']));
+            expect(await page.locator('.account-card-name').innerText()).toBe('Builder');
+            expect(await chips.getByRole('button', { name: /^Remove/ }).count()).toBe(0);
+
+            await page.getByLabel('Add a name').fill('  Newbie ');
+            await button(page, 'Add').click();
+            await eventually(async () => expect(await lastToast(page)).toEqual(['success', 'Added offline profile "Newbie"']));
+            expect(await calls(page, 'create_offline')).toEqual([{ username: 'Newbie' }]);
+            expect(await page.getByLabel('Add a name').inputValue()).toBe('');
+            expect(await page.locator('.account-card-name').innerText()).toBe('Newbie');
+            // Blank names send nothing.
+            await page.getByLabel('Add a name').fill('   ');
+            await button(page, 'Add').click();
+            expect((await calls(page, 'create_offline')).length).toBe(1);
+          },
+        );
+      },
+    },
+    {
+      name: 'settings: updates, feed and switches, appearance and accent, network, Java and RAM, about',
+      run: () =>
+        withPage(
+          {
+            ...healthy(),
+            check_updates: { value: { ...upToDate, reachable: false, error: 'Could not reach the update server' } },
+            list_java_runtimes: { value: [] },
+            install_java_runtime: { value: { path: '/data/runtimes/jdk-21/bin/java', major: 21, versionText: '21.0.5', managed: true } },
+            open_data_folder: { error: 'no opener' },
+          },
+          {},
+          async (page) => {
+            await page.getByRole('button', { name: 'Settings', exact: true }).click();
+            const menu = page.getByRole('navigation', { name: 'Settings sections' });
+            await menu.getByRole('button', { name: 'Updates' }).click();
+            const status = page.getByTestId('update-status');
+            // The start-up check answered unreachable.
+            expect(await status.innerText()).toBe('Offline / update server unreachable');
+            expect(await page.locator('.update-status-text .hint').innerText()).toBe(
+              'Launcher v1.1.0 \u00b7 Visuals 1.21.11: 2.0.0 \u00b7 Visuals 26.x: 1.0.0',
+            );
+            // The feed URL is saved per keystroke, as typed.
+            const feed = page.getByLabel('Update Feed URL (manifest.json)');
+            expect(await feed.getAttribute('placeholder')).toBe('https://vornlauncher.net/updates/manifest.json');
+            await feed.pressSequentially(' http://localhost:8080/m.json');
+            await eventually(async () =>
+              expect((await calls(page, 'save_launcher_settings')).at(-1).newSettings.updateManifestUrl).toBe(' http://localhost:8080/m.json'),
+            );
+            await answer(page, 'check_updates', { value: { ...upToDate, installedMods: { '1.21.11': '2.1.0' } } });
+            await hold(page, 'check_updates');
+            await button(page, 'Check for Updates').click();
+            await eventually(async () => expect(await disabled(button(page, 'Check for Updates'))).toBe(true));
+            expect(await disabled(button(page, 'Test'))).toBe(true);
+            expect((await held(page))[0][1]).toEqual({ overrideUrl: ' http://localhost:8080/m.json' });
+            await release(page, 0, await page.evaluate(() => window.__mockResponses.check_updates.value));
+            await eventually(async () => expect(await lastToast(page)).toEqual(['success', 'Vorn Launcher & Vorn Visuals are up to date!']));
+            expect(await status.innerText()).toBe('Up to date (SHA-256 verified)');
+            expect(await page.locator('.update-status-text .hint').innerText()).toContain('Visuals 1.21.11: 2.1.0');
+            await page.evaluate(() => (window.__handlers = {}));
+            const autoInstall = page.getByRole('switch', { name: 'Install new versions automatically' });
+            expect(await autoInstall.getAttribute('aria-checked')).toBe('false');
+            await autoInstall.click();
+            await eventually(async () => expect(await autoInstall.getAttribute('aria-checked')).toBe('true'));
+            expect((await calls(page, 'save_launcher_settings')).at(-1).newSettings.autoInstallUpdates).toBe(true);
+            await page.getByRole('switch', { name: 'Delete old versions automatically' }).click();
+            await eventually(async () => expect((await calls(page, 'save_launcher_settings')).at(-1).newSettings.autoDeleteOldVersions).toBe(false));
+            await shot(page, 'settings-updates');
+
+            await menu.getByRole('button', { name: 'Launcher' }).click();
+            await button(page, 'Light').click();
+            await eventually(async () => expect(await page.evaluate(() => document.documentElement.dataset.appearance)).toBe('light'));
+            await button(page, 'First Light').click();
+            await button(page, '#10B981').click();
+            await eventually(async () => expect(await button(page, '#10B981').getAttribute('aria-pressed')).toBe('true'));
+            const accent = page.getByLabel('Accent colour');
+            expect(await accent.inputValue()).toBe('#10B981');
+            const saves = async () => (await calls(page, 'save_launcher_settings')).length;
+            const n = await saves();
+            await accent.fill('12ab34');
+            await page.locator('.settings-title').click();
+            await accent.fill('#12ab34');
+            expect(await saves()).toBe(n);
+            await page.locator('.settings-title').click();
+            await eventually(async () => expect((await calls(page, 'save_launcher_settings')).at(-1).newSettings.accentColor).toBe('#12ab34'));
+            const last = (await calls(page, 'save_launcher_settings')).at(-1).newSettings;
+            expect([last.appearance, last.theme, last.defaultJvmPreset, last.msTenant]).toEqual(['light', 'first-light', 'velgar', 'consumers']);
+            await shot(page, 'settings-launcher-light');
+            await button(page, 'Dark').click();
+
+            await menu.getByRole('button', { name: 'Network' }).click();
+            expect(await page.getByLabel('CurseForge API Key (optional)').getAttribute('type')).toBe('password');
+            await page.getByLabel('Microsoft Azure Client ID').fill('');
+            await eventually(async () => expect((await calls(page, 'save_launcher_settings')).at(-1).newSettings.msClientId).toBe(''));
+
+            await menu.getByRole('button', { name: 'Game & Java' }).click();
+            await eventually(async () => expect(await page.getByTestId('java-list').innerText()).toContain('No local Java runtimes detected yet.'));
+            await hold(page, 'install_java_runtime');
+            await button(page, 'Install Temurin Java 21').click();
+            await eventually(async () => expect((await held(page)).length).toBe(1));
+            for (const major of [8, 17, 21, 25]) expect(await disabled(button(page, `Install Temurin Java ${major}`))).toBe(true);
+            await answer(page, 'list_java_runtimes', {
+              value: [
+                { path: '/data/runtimes/jdk-21/bin/java', major: 21, versionText: '21.0.5', managed: true },
+                { path: '/usr/lib/jvm/java-17/bin/java', major: 17, versionText: '17.0.2', managed: false },
+              ],
+            });
+            await release(page, 0, await page.evaluate(() => window.__mockResponses.install_java_runtime.value));
+            await eventually(async () => expect(await lastToast(page)).toEqual(['success', 'Installed Adoptium Temurin Java 21!']));
+            await eventually(async () => expect(await page.locator('.java-row b').allInnerTexts()).toEqual(['Java 21 (Vorn Managed)', 'Java 17']));
+            expect((await calls(page, 'list_java_runtimes')).length).toBe(2);
+            await page.evaluate(() => (window.__handlers = {}));
+            // A failed rescan keeps the list; each entry of the section asks again.
+            await answer(page, 'list_java_runtimes', { error: 'scan failed' });
+            await button(page, 'Rescan').click();
+            await menu.getByRole('button', { name: 'About' }).click();
+            await menu.getByRole('button', { name: 'Game & Java' }).click();
+            await eventually(async () => expect((await calls(page, 'list_java_runtimes')).length).toBe(4));
+            const slider = page.getByLabel('Default RAM Allocation');
+            await slider.focus();
+            for (let i = 0; i < 8; i++) await slider.press('ArrowRight');
+            await eventually(async () => expect(await page.locator('.ram-value').innerText()).toBe('8.0 GB'));
+            // Saves go one at a time (the newest waiting edit next), so each is a step of 512 on the way up, ending at 8192.
+            const ram = (await calls(page, 'save_launcher_settings')).map((c) => c.newSettings.defaultRamMb).filter((v) => v !== 4096);
+            expect(ram.at(-1)).toBe(8192);
+            expect(ram.every((v, i) => v % 512 === 0 && v > 4096 && (i === 0 || v > ram[i - 1]))).toBe(true);
+            await page.getByRole('switch', { name: 'Backup configs on launch' }).click();
+            await eventually(async () => expect((await calls(page, 'save_launcher_settings')).at(-1).newSettings.backupConfigsOnLaunch).toBe(false));
+            await shot(page, 'settings-game');
+
+            await menu.getByRole('button', { name: 'About' }).click();
+            expect(await page.locator('.data-dir').innerText()).toBe('Data directory: /home/player/.local/share/Vorn');
+            const before = (await toasts(page)).length;
+            await button(page, 'Open Vorn Data Folder').click();
+            await eventually(async () => expect((await calls(page, 'open_data_folder')).length).toBe(1));
+            expect((await toasts(page)).length).toBe(before);
+          },
+        ),
+    },
+    {
+      name: 'sign-in: code, copy, open, polling to success; errors; plain-text address; a late success still counts',
+      run: async () => {
+        const signedIn = { id: 'ms-new0000001', username: 'Notch', uuid: 'u2', type: 'microsoft', tokenStatus: 'valid', skinUrl: '', capeUrl: '', capes: [] };
+        const code = { flowId: 'flow000001', userCode: 'ABCD-1234', verificationUri: 'https://www.microsoft.com/link', interval: 1 };
+        await withPage(
+          { ...healthy(), begin_ms_login: { value: code } },
+          { permissions: ['clipboard-read', 'clipboard-write'] },
+          async (page) => {
+            await hold(page, 'poll_ms_login');
+            await page.getByTestId('account-pill').click();
+            await page.getByRole('menuitem', { name: 'Sign in with Microsoft' }).click();
+            const dialog = page.getByRole('dialog', { name: 'Sign in with Microsoft' });
+            await eventually(async () => expect(await dialog.locator('.user-code').innerText()).toBe('ABCD-1234'));
+            expect(await dialog.locator('.signin-status').innerText()).toBe('Waiting for you to approve sign-in in your browser...');
+            await button(dialog, 'Copy').click();
+            await eventually(async () => expect(await dialog.getByRole('button', { name: 'Copied' }).count()).toBe(1));
+            expect(await page.evaluate(() => navigator.clipboard.readText())).toBe('ABCD-1234');
+            await page.evaluate(() => navigator.clipboard.writeText('other'));
+            await button(dialog, ' Open https://www.microsoft.com/link').click();
+            await eventually(async () =>
+              expect((await shellCalls(page)).filter(([op]) => op === 'opener.open_url')).toEqual([['opener.open_url', { url: 'https://www.microsoft.com/link' }]]),
+            );
+            expect(await page.evaluate(() => navigator.clipboard.readText())).toBe('ABCD-1234');
+            // "Copied" goes back to "Copy" by itself.
+            await eventually(async () => expect(await dialog.getByRole('button', { name: 'Copy', exact: true }).count()).toBe(1), 6000);
+            await shot(page, 'signin-code');
+
+            // Pending, then success: one poll at a time, each after the previous answer.
+            await eventually(async () => expect((await held(page)).length).toBe(1));
+            expect((await held(page))[0][1]).toEqual({ flowId: 'flow000001' });
+            await release(page, 0, { status: 'pending', message: null, account: null });
+            await eventually(async () => expect((await held(page)).length).toBe(1));
+            expect((await calls(page, 'poll_ms_login')).length).toBe(2);
+            await release(page, 0, { status: 'success', message: null, account: signedIn });
+            await eventually(async () => expect(await dialog.count()).toBe(0));
+            expect(await lastToast(page)).toEqual(['success', 'Signed in as Notch!']);
+            // The same player's older entry is replaced and the new account is active.
+            expect(await page.locator('.account-pill-name').innerText()).toBe('Notch');
+            await page.getByTestId('account-pill').click();
+            expect(await page.getByRole('menu', { name: 'Accounts' }).locator('.account-row b').allInnerTexts()).toEqual(['Player', 'Notch']);
+            await page.mouse.click(700, 500);
+
+            // An expired flow without a message; a new opening starts a new flow.
+            await page.getByTestId('account-pill').click();
+            await page.getByRole('menuitem', { name: 'Sign in with Microsoft' }).click();
+            await eventually(async () => expect((await held(page)).length).toBe(1));
+            await release(page, 0, { status: 'expired', message: '', account: null });
+            await eventually(async () => expect(await dialog.getByRole('alert').innerText()).toBe('Sign-in expired'));
+            expect(await dialog.locator('.user-code').count()).toBe(0);
+            await button(dialog, 'Cancel').click();
+            expect((await calls(page, 'begin_ms_login')).length).toBe(2);
+
+            // Closed while a poll is on its way: a late success is applied; any other late answer is dropped.
+            await page.getByTestId('account-pill').click();
+            await page.getByRole('menuitem', { name: 'Sign in with Microsoft' }).click();
+            await eventually(async () => expect((await held(page)).length).toBe(1));
+            await dialog.getByRole('button', { name: 'Close', exact: true }).click();
+            expect(await dialog.count()).toBe(0);
+            await release(page, 0, { status: 'success', message: null, account: { ...signedIn, id: 'ms-new0000002', username: 'Jeb', uuid: 'u9' } });
+            await eventually(async () => expect(await lastToast(page)).toEqual(['success', 'Signed in as Jeb!']));
+            expect(await page.locator('.account-pill-name').innerText()).toBe('Jeb');
+            expect(await dialog.count()).toBe(0);
+            await page.getByTestId('account-pill').click();
+            await page.getByRole('menuitem', { name: 'Sign in with Microsoft' }).click();
+            await eventually(async () => expect((await held(page)).length).toBe(1));
+            await page.locator('.modal-overlay').click({ position: { x: 10, y: 10 } });
+            const count = (await toasts(page)).length;
+            await release(page, 0, { status: 'denied', message: 'Denied by user', account: null });
+            expect((await calls(page, 'poll_ms_login')).length).toBe(5);
+            expect((await toasts(page)).length).toBe(count);
+            expect(await dialog.count()).toBe(0);
+          },
+        );
+        // A verification address that is not a web address is shown as text and never opened; a refused begin shows its text.
+        await withPage(
+          { ...healthy(), begin_ms_login: { value: { ...code, verificationUri: 'javascript:alert(1)' } }, poll_ms_login: { value: { status: 'pending', message: null, account: null } } },
+          {},
+          async (page) => {
+            await page.getByTestId('account-pill').click();
+            await page.getByRole('menuitem', { name: 'Sign in with Microsoft' }).click();
+            const dialog = page.getByRole('dialog', { name: 'Sign in with Microsoft' });
+            await eventually(async () => expect(await dialog.getByTestId('verification-text').innerText()).toBe('javascript:alert(1)'));
+            expect(await dialog.getByRole('button', { name: /Open/ }).count()).toBe(0);
+            await button(dialog, 'Cancel').click();
+            await answer(page, 'begin_ms_login', { error: 'Microsoft sign-in is not configured' });
+            await page.getByTestId('account-pill').click();
+            await page.getByRole('menuitem', { name: 'Sign in with Microsoft' }).click();
+            await eventually(async () => expect(await dialog.getByRole('alert').innerText()).toBe('Microsoft sign-in is not configured'));
+            expect((await shellCalls(page)).filter(([op]) => op === 'opener.open_url')).toEqual([]);
+          },
+        );
+      },
+    },
+    {
+      name: 'sign-in dialog keeps focus inside and gives it back on closing',
+      run: () =>
+        withPage({ ...healthy(), begin_ms_login: { error: 'offline' } }, {}, async (page) => {
+          await page.getByTestId('account-pill').click();
+          await page.getByRole('menuitem', { name: 'Sign in with Microsoft' }).click();
+          const dialog = page.getByRole('dialog', { name: 'Sign in with Microsoft' });
+          await eventually(async () => expect(await dialog.getByRole('alert').count()).toBe(1));
+          expect(await dialog.getAttribute('aria-modal')).toBe('true');
+          const focused = () => page.evaluate(() => document.activeElement?.textContent || document.activeElement?.getAttribute('aria-label'));
+          expect(await focused()).toBe('Close');
+          await page.keyboard.press('Tab');
+          expect(await focused()).toBe('Cancel');
+          await page.keyboard.press('Tab');
+          expect(await focused()).toBe('Close');
+          await page.keyboard.press('Shift+Tab');
+          expect(await focused()).toBe('Cancel');
+          await page.keyboard.press('Enter');
+          expect(await dialog.count()).toBe(0);
+          // The opener (the account menu's item) is gone, so focus is not stranded on a removed element.
+          expect(await page.evaluate(() => document.contains(document.activeElement))).toBe(true);
+          // From the Wardrobe the sign-in button gets the focus back.
+          await nav(page, 'Wardrobe');
+          const opener = page.locator('.capes-card').getByRole('button', { name: 'Sign in with Microsoft' });
+          await opener.focus();
+          await page.keyboard.press('Enter');
+          await eventually(async () => expect(await dialog.count()).toBe(1));
+          await page.keyboard.press('Escape');
+          await eventually(async () => expect(await dialog.count()).toBe(0));
+          expect(await opener.evaluate((e) => e === document.activeElement)).toBe(true);
+        }),
+    },
+    {
+      name: 'update dialog: mandatory, progress, failure with Recheck and Later, then success',
+      run: () => {
+        const item = (displayName, sizeBytes, patch = {}) => ({
+          kind: 'mod', target: '1.21.11', displayName, currentVersion: '2.0.0', newVersion: '2.1.0', fileName: 'x.jar', url: '', parts: [], sha256: '', sizeBytes, ...patch,
+        });
+        const check = { ...upToDate, updateAvailable: true, mandatory: true, items: [item('Vorn Visuals 1.21.11', 1_572_864), item('Vorn Launcher', 512, { kind: 'launcher' })], releaseNotes: ['Faster <b>chunks</b>', 'New capes'] };
+        return withPage(
+          { ...healthy(), check_updates: { value: check }, install_updates: { error: 'Digest mismatch for vorn-visuals.jar' } },
+          {},
+          async (page) => {
+            const dialog = page.getByRole('dialog', { name: 'Vorn Update Required' });
+            await eventually(async () => expect(await dialog.count()).toBe(1));
+            expect(await dialog.locator('.update-size').allInnerTexts()).toEqual(['1.5 MB', '512 B']);
+            expect(await dialog.locator('.update-total').innerText()).toBe('Total download: 1.5 MB');
+            expect(await dialog.locator('.whats-new li').allInnerTexts()).toEqual(['Faster <b>chunks</b>', 'New capes']);
+            expect(await button(dialog, 'Later').count()).toBe(0);
+            expect(await dialog.getByRole('button', { name: 'Close' }).count()).toBe(0);
+            // The title bar stays usable above the dimmer.
+            const top = await page.locator('.update-overlay').evaluate((e) => e.getBoundingClientRect().top);
+            expect(top).toBe(40);
+            await page.getByRole('button', { name: 'Minimize', exact: true }).click();
+            await page.mouse.click(20, 300);
+            expect(await dialog.count()).toBe(1);
+
+            await hold(page, 'install_updates');
+            await button(dialog, 'Update Now').click();
+            await eventually(async () => expect(await disabled(button(dialog, 'Updating...'))).toBe(true));
+            const emit = (p) => page.evaluate((p) => window.__vornMock.emit('update-progress', p), p);
+            const progress = (percent, stage) => ({ stage, itemName: 'Vorn Visuals', itemIndex: 1, totalItems: 2, downloadedBytes: 0, totalBytes: 0, percent, detail: 'Downloading vorn-visuals.jar' });
+            await emit(progress(0, 'download'));
+            const fill = dialog.locator('.update-bar .progress-fill');
+            await eventually(async () => expect(await fill.evaluate((e) => e.style.width)).toBe('4%'));
+            expect(await dialog.getByRole('progressbar').getAttribute('aria-valuenow')).toBe('0');
+            expect(await dialog.locator('.update-progress .hint').innerText()).toBe('Item 1 of 2 \u00b7 download');
+            await emit(progress(130, 'verify'));
+            await eventually(async () => expect(await fill.evaluate((e) => e.style.width)).toBe('100%'));
+            expect(await button(dialog, 'Later').count()).toBe(0);
+            await shot(page, 'update-installing');
+            await release(page, 0, undefined, 'Digest mismatch for vorn-visuals.jar');
+            await eventually(async () => expect(await dialog.getByRole('alert').innerText()).toBe('Digest mismatch for vorn-visuals.jar'));
+            // After a failure even a mandatory update can be put off.
+            expect(await button(dialog, 'Recheck').count()).toBe(1);
+            expect(await button(dialog, 'Later').count()).toBe(1);
+            await shot(page, 'update-failed');
+            await button(dialog, 'Recheck').click();
+            await eventually(async () => expect((await calls(page, 'check_updates')).length).toBe(2));
+            expect((await calls(page, 'check_updates'))[1]).toEqual({ overrideUrl: null });
+            await eventually(async () => expect(await button(dialog, 'Later').count()).toBe(1));
+            await button(dialog, 'Later').click();
+            expect(await dialog.count()).toBe(0);
+
+            // From Settings again; a successful installation closes the dialog and checks once more.
+            await page.evaluate(() => (window.__handlers = {}));
+            await answer(page, 'install_updates', { value: { updatedMods: ['1.21.11'], syncedInstances: ['Vorn Default', 'Second'], launcherRelaunching: false, message: 'Updated Vorn Visuals.' } });
+            await page.getByRole('button', { name: 'Settings', exact: true }).click();
+            await page.getByRole('navigation', { name: 'Settings sections' }).getByRole('button', { name: 'Updates' }).click();
+            expect(await page.getByTestId('update-status').innerText()).toBe('2 update(s) ready to install');
+            await button(page, 'Install Update').click();
+            await answer(page, 'check_updates', { value: upToDate });
+            await button(dialog, 'Update Now').click();
+            await eventually(async () => expect(await lastToast(page)).toEqual(['success', 'Updated Vorn Visuals. Synced Vorn Default, Second.']));
+            expect(await dialog.count()).toBe(0);
+            await eventually(async () => expect(await page.getByTestId('update-status').innerText()).toBe('Up to date (SHA-256 verified)'));
+          },
+        );
+      },
+    },
+    {
+      name: 'update dialog: optional update, later, and a relaunch that keeps Update Now locked',
+      run: () => {
+        const check = {
+          ...upToDate,
+          updateAvailable: true,
+          items: [{ kind: 'launcher', target: 'launcher', displayName: 'Vorn Launcher', currentVersion: '1.1.0', newVersion: '1.2.0', fileName: '', url: '', parts: [], sha256: '', sizeBytes: 0 }],
+        };
+        return withPage(
+          { ...healthy(), check_updates: { value: check }, install_updates: { value: { updatedMods: [], syncedInstances: [], launcherRelaunching: true, message: 'Restarting Vorn to finish the update...' } } },
+          {},
+          async (page) => {
+            const dialog = page.getByRole('dialog', { name: 'Vorn Update Available' });
+            await eventually(async () => expect(await dialog.count()).toBe(1));
+            expect(await dialog.locator('.update-total').innerText()).toBe('Verified HTTPS update');
+            expect(await dialog.locator('.update-size').count()).toBe(0);
+            expect(await dialog.locator('.whats-new').count()).toBe(0);
+            await button(dialog, 'Update Now').click();
+            await eventually(async () => expect(await lastToast(page)).toEqual(['info', 'Restarting Vorn to finish the update...']));
+            await eventually(async () => expect(await disabled(dialog.locator('.update-primary'))).toBe(true));
+            expect(await dialog.count()).toBe(1);
+            await page.evaluate(() =>
+              window.__vornMock.emit('update-progress', { stage: 'complete', itemName: '', itemIndex: 1, totalItems: 1, downloadedBytes: 0, totalBytes: 0, percent: 100, detail: '' }),
+            );
+            await eventually(async () => expect((await dialog.locator('.update-primary').innerText()).trim()).toBe('Updated'));
+            expect(await disabled(dialog.locator('.update-primary'))).toBe(true);
+            expect((await calls(page, 'install_updates')).length).toBe(1);
+            await button(dialog, 'Later').click();
+            expect(await dialog.count()).toBe(0);
+          },
+        );
+      },
+    },
+    {
       name: 'patch notes: the one entry with five highlights',
       run: () =>
         withPage(healthy(), {}, async (page) => {
