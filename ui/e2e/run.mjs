@@ -7,7 +7,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { healthy, instance, settings } from './fixtures.mjs';
 import { startHarness } from './harness.mjs';
-import { screenTests } from './screens.mjs';
+import { harnessScreenTests, screenTests } from './screens.mjs';
 import { VIEWPORT, eventually, expect, keepLocal, launchBrowser, runSuite, serveDist } from './lib.mjs';
 
 const ui = join(dirname(fileURLToPath(import.meta.url)), '..');
@@ -366,7 +366,7 @@ const tests = [
   },
 ];
 
-tests.push(...screenTests({ browser, serverUrl: server.url, screens }));
+tests.push(...screenTests({ browser, serverUrl: server.url, screens }), ...harnessScreenTests({ browser, dist, screens }));
 
 console.log(`Browser tests against ui/dist (Chromium ${browser.version()}), ${VIEWPORT.width} x ${VIEWPORT.height}`);
 let results;

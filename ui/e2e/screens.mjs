@@ -4,6 +4,7 @@
 // it wants, so nothing depends on timing.
 import { join } from 'node:path';
 import { accounts, healthy, instance, instances, settings, upToDate } from './fixtures.mjs';
+import { startFakeServices, startHarness } from './harness.mjs';
 import { VIEWPORT, eventually, expect, keepLocal } from './lib.mjs';
 
 const initScript = ({ responses, shell }) => {
@@ -40,6 +41,34 @@ const initScript = ({ responses, shell }) => {
     );
   window.__VORN_MOCK__ = { commands: table('__mockResponses', true), shell: table('__shellResponses', false) };
 };
+
+/** Skins whose every pixel has its own colour (r = 4 x, g = 4 y, b = 100), as PNG data URLs: 64 x 64 and 64 x 32. */
+async function makeSkins(browser) {
+  const context = await browser.newContext();
+  try {
+    const maker = await context.newPage();
+    return await maker.evaluate(() =>
+      [64, 32].map((h) => {
+        const c = document.createElement('canvas');
+        c.width = 64;
+        c.height = h;
+        const g = c.getContext('2d');
+        for (let x = 0; x < 64; x++)
+          for (let y = 0; y < h; y++) {
+            g.fillStyle = `rgb(${x * 4}, ${y * 4}, 100)`;
+            g.fillRect(x, y, 1, 1);
+          }
+        return c.toDataURL('image/png');
+      }),
+    );
+  } finally {
+    await context.close();
+  }
+}
+
+const skinPixel = (page, cx, cy) =>
+  page.getByTestId('skin-preview').evaluate((c, [x, y]) => [...c.getContext('2d').getImageData(x * 8 + 4, y * 8 + 4, 1, 1).data], [cx, cy]);
+const skinSource = (sx, sy) => [sx * 4, sy * 4, 100, 255];
 
 export function screenTests({ browser, serverUrl, screens }) {
   async function withPage(responses, options, body) {
@@ -446,27 +475,9 @@ export function screenTests({ browser, serverUrl, screens }) {
     {
       name: 'wardrobe: default figure for offline, skins read back from the canvas, capes one request at a time',
       run: async () => {
-        // Skins whose every pixel has its own colour (r = 4 x, g = 4 y), so a canvas pixel tells where it came from.
-        const context = await browser.newContext();
-        const maker = await context.newPage();
-        const [modern, legacy] = await maker.evaluate(() =>
-          [64, 32].map((h) => {
-            const c = document.createElement('canvas');
-            c.width = 64;
-            c.height = h;
-            const g = c.getContext('2d');
-            for (let x = 0; x < 64; x++) for (let y = 0; y < h; y++) {
-              g.fillStyle = `rgb(${x * 4}, ${y * 4}, 100)`;
-              g.fillRect(x, y, 1, 1);
-            }
-            return c.toDataURL('image/png');
-          }),
-        );
-        await context.close();
-
-        const pixel = (page, cx, cy) =>
-          page.getByTestId('skin-preview').evaluate((c, [x, y]) => [...c.getContext('2d').getImageData(x * 8 + 4, y * 8 + 4, 1, 1).data], [cx, cy]);
-        const from = (sx, sy) => [sx * 4, sy * 4, 100, 255];
+        const [modern, legacy] = await makeSkins(browser);
+        const pixel = skinPixel;
+        const from = skinSource;
         const drawn = (page) => page.getByTestId('skin-preview').getAttribute('data-drawn');
 
         await withPage(healthy(), {}, async (page) => {
@@ -1020,6 +1031,227 @@ export function screenTests({ browser, serverUrl, screens }) {
             'Microsoft OAuth 2.0 device-code authentication with Windows DPAPI encryption plus instant offline profile switching.',
           );
         }),
+    },
+  ];
+}
+
+/** The same screens against the real command harness, with the loopback fake services behind it. */
+export function harnessScreenTests({ browser, dist, screens }) {
+  // Runs the harness (and the fakes when a script is given) and opens the page on it.
+  async function onHarness({ script, env = () => ({}) }, body) {
+    let fake = null;
+    if (script) {
+      fake = await startFakeServices(typeof script === 'function' ? await script() : script);
+      if (fake.skip) return fake;
+    }
+    const harness = await startHarness(dist, { env: fake ? env(fake.url) : {} });
+    if (harness.skip) {
+      await fake?.stop();
+      return harness;
+    }
+    const context = await browser.newContext({ viewport: VIEWPORT, reducedMotion: 'reduce' });
+    await keepLocal(context);
+    try {
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      await page.goto(harness.url);
+      await eventually(async () => expect(await page.locator('.sidebar-version').innerText()).toBe('Vorn 1.1.0'), 10000);
+      // A command sent straight to the harness, as the page would send it.
+      const origin = new URL(harness.url).origin;
+      const token = new URL(harness.url).hash.replace('#token=', '');
+      const invoke = async (cmd, args = {}) => {
+        const r = await fetch(`${origin}/api/invoke`, {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json', 'X-Vorn-Token': token },
+          body: JSON.stringify({ cmd, args }),
+        });
+        const answer = await r.json();
+        if (!answer.ok) throw new Error(answer.error);
+        return answer.value;
+      };
+      await body(page, invoke);
+      expect(errors, 'script errors on the page').toEqual([]);
+    } finally {
+      await context.close();
+      await harness.stop();
+      await fake?.stop();
+    }
+  }
+
+  const shot = (page, name) => page.screenshot({ path: join(screens, `${name}.png`) });
+  const toasts = (page) => page.locator('.toast').evaluateAll((els) => els.map((e) => [e.dataset.kind, e.innerText]));
+  const lastToast = async (page) => (await toasts(page)).at(-1);
+  const chipNames = (page) => page.getByTestId('account-chips').locator('.chip-name').allInnerTexts();
+  const openSettings = (page) => page.getByRole('button', { name: 'Settings', exact: true }).click();
+  const signInAnswers = (skinBase64) => ({
+    routes: [
+      {
+        method: 'POST',
+        target: '/ms/consumers/oauth2/v2.0/devicecode',
+        answers: [{ json: { device_code: 'DEV', user_code: 'WXYZ-1234', verification_uri: 'https://www.microsoft.com/link', interval: 1, expires_in: 900 } }],
+      },
+      { method: 'POST', target: '/ms/consumers/oauth2/v2.0/token', answers: [{ json: { access_token: 'MS-ACCESS', refresh_token: 'MS-REFRESH', expires_in: 3600 } }] },
+      { method: 'POST', target: '/xbl/user/authenticate', answers: [{ json: { Token: 'XBL' } }] },
+      { method: 'POST', target: '/xsts/xsts/authorize', answers: [{ json: { Token: 'XSTS', DisplayClaims: { xui: [{ uhs: 'H' }] } } }] },
+      { method: 'POST', target: '/mcs/authentication/login_with_xbox', answers: [{ json: { access_token: 'MC', expires_in: 86400 } }] },
+      {
+        method: 'GET',
+        target: '/mcs/minecraft/profile',
+        answers: [
+          {
+            json: {
+              id: 'a1b2c3d4e5f60718293a4b5c6d7e8f90',
+              name: 'Steve_Tester',
+              skins: [{ state: 'ACTIVE', url: '{{url}}/tex/skin' }],
+              capes: [
+                { id: 'cape-pan', alias: 'Pan', url: '{{url}}/tex/pan', state: 'INACTIVE' },
+                { id: 'cape-mig', alias: 'Migrator', url: '{{url}}/tex/mig', state: 'ACTIVE' },
+              ],
+            },
+          },
+        ],
+      },
+      {
+        method: 'PUT',
+        target: '/mcs/minecraft/profile/capes/active',
+        answers: [
+          {
+            json: {
+              capes: [
+                { id: 'cape-pan', alias: 'Pan', url: '{{url}}/tex/pan', state: 'ACTIVE' },
+                { id: 'cape-mig', alias: 'Migrator', url: '{{url}}/tex/mig', state: 'INACTIVE' },
+              ],
+            },
+          },
+        ],
+      },
+      { method: 'GET', target: '/tex/skin', answers: [{ base64: skinBase64, contentType: 'image/png' }] },
+    ],
+  });
+  const signInEnv = (url) => ({
+    VORN_MS_LOGIN_URL: `${url}/ms`,
+    VORN_XBL_AUTH_URL: `${url}/xbl`,
+    VORN_XSTS_URL: `${url}/xsts`,
+    VORN_MC_SERVICES_URL: `${url}/mcs`,
+  });
+
+  return [
+    {
+      name: 'real harness: offline accounts added, renamed and removed as the native side keeps them',
+      run: () =>
+        onHarness({}, async (page, invoke) => {
+          await openSettings(page);
+          await eventually(async () => expect(await chipNames(page)).toEqual(['Player']));
+          await page.getByLabel('Add a name').fill(' Alex_01 ');
+          await page.getByRole('button', { name: 'Add', exact: true }).click();
+          await eventually(async () => expect(await lastToast(page)).toEqual(['success', 'Added offline profile "Alex_01"']));
+          expect(await chipNames(page)).toEqual(['Player', 'Alex_01']);
+          expect(await page.locator('.account-card-name').innerText()).toBe('Alex_01');
+
+          // The native side refuses a short name; the field stays open with the message.
+          await page.getByRole('button', { name: 'Rename Alex_01' }).click();
+          const field = page.getByLabel('New name for Alex_01');
+          await field.fill('ab');
+          await field.press('Enter');
+          await eventually(async () => expect((await lastToast(page))[0]).toBe('error'));
+          expect(await field.count()).toBe(1);
+          await field.fill('Alexis');
+          await field.press('Enter');
+          await eventually(async () => expect(await lastToast(page)).toEqual(['success', 'Renamed to "Alexis"']));
+
+          // Removing the other account keeps Alexis active, on the page and natively.
+          await page.getByRole('button', { name: 'Remove Player' }).click();
+          await eventually(async () => expect(await lastToast(page)).toEqual(['info', 'Account removed.']));
+          expect(await chipNames(page)).toEqual(['Alexis']);
+          const boot = await invoke('get_bootstrap');
+          expect(boot.accounts.map((a) => a.username)).toEqual(['Alexis']);
+          expect(boot.settings.activeAccountId).toBe(boot.accounts[0].id);
+          expect(await page.locator('.account-pill-name').innerText()).toBe('Alexis');
+          // A settings save from the page keeps the same active account.
+          await page.getByRole('navigation', { name: 'Settings sections' }).getByRole('button', { name: 'Launcher' }).click();
+          await page.getByRole('button', { name: 'Light', exact: true }).click();
+          await eventually(async () => expect((await invoke('get_bootstrap')).settings.appearance).toBe('light'));
+          expect((await invoke('get_bootstrap')).settings.activeAccountId).toBe(boot.accounts[0].id);
+          await shot(page, 'harness-accounts');
+        }),
+    },
+    {
+      name: 'real harness: a Microsoft sign-in, its skin in the Wardrobe and a cape change',
+      run: async () => {
+        const [modern] = await makeSkins(browser);
+        return onHarness({ script: signInAnswers(modern.replace(/^data:image\/png;base64,/, '')), env: signInEnv }, async (page, invoke) => {
+          await page.getByTestId('account-pill').click();
+          await page.getByRole('menuitem', { name: 'Sign in with Microsoft' }).click();
+          const dialog = page.getByRole('dialog', { name: 'Sign in with Microsoft' });
+          await eventually(async () => expect(await dialog.locator('.user-code').innerText()).toBe('WXYZ-1234'), 8000);
+          await shot(page, 'harness-signin-code');
+          // The native side asks at least every 5 s; the dialog closes on success.
+          await eventually(async () => expect(await dialog.count()).toBe(0), 20000);
+          expect(await lastToast(page)).toEqual(['success', 'Signed in as Steve_Tester!']);
+          expect(await page.locator('.account-pill-name').innerText()).toBe('Steve_Tester');
+          expect(await page.locator('.account-pill-type').innerText()).toBe('Microsoft');
+          const boot = await invoke('get_bootstrap');
+          const steve = boot.accounts.find((a) => a.username === 'Steve_Tester');
+          expect(steve.type).toBe('microsoft');
+          expect(boot.settings.activeAccountId).toBe(steve.id);
+
+          await page.locator('.nav-pill', { hasText: 'Wardrobe' }).click();
+          const canvas = page.getByTestId('skin-preview');
+          await eventually(async () => expect(await canvas.getAttribute('data-drawn')).toBe('skin-front'), 8000);
+          expect(await skinPixel(page, 13, 10)).toEqual(skinSource(53, 54));
+          expect(await skinPixel(page, 5, 1)).toEqual(skinSource(41, 9));
+          const pan = page.locator('.cape-card', { hasText: 'Pan' });
+          expect(await pan.locator('.cape-state').innerText()).toBe('Owned');
+          await pan.getByRole('button', { name: 'Equip', exact: true }).click();
+          await eventually(async () => expect(await lastToast(page)).toEqual(['success', 'Cape updated on your Mojang profile!']), 8000);
+          expect(await pan.locator('.cape-state').innerText()).toBe('Equipped');
+          expect(await page.locator('.cape-card', { hasText: 'Migrator' }).locator('.cape-state').innerText()).toBe('Owned');
+          const after = (await invoke('get_bootstrap')).accounts.find((a) => a.id === steve.id);
+          expect(after.capes.filter((c) => c.active).map((c) => c.id)).toEqual(['cape-pan']);
+          await shot(page, 'harness-wardrobe');
+        });
+      },
+    },
+    {
+      name: 'real harness: Versions from a fake manifest',
+      run: () =>
+        onHarness(
+          {
+            script: {
+              routes: [
+                {
+                  method: 'GET',
+                  target: '/mc/game/version_manifest_v2.json',
+                  answers: [
+                    {
+                      json: {
+                        latest: { release: '1.21.11', snapshot: '26.1-snapshot-3' },
+                        versions: [
+                          { id: '26.1-snapshot-3', type: 'snapshot', url: '{{url}}/v/s.json', releaseTime: '2026-01-20T10:00:00+00:00' },
+                          { id: '1.21.11', type: 'release', url: '{{url}}/v/a.json', releaseTime: '2025-12-09T12:00:00+00:00' },
+                          { id: '1.21.10', type: 'release', url: '{{url}}/v/b.json', releaseTime: '2025-10-07T09:00:00+00:00' },
+                          { id: 'b1.7.3', type: 'old_beta', url: '{{url}}/v/c.json', releaseTime: '2011-07-07T22:00:00+00:00' },
+                        ],
+                      },
+                    },
+                  ],
+                },
+              ],
+            },
+            env: (url) => ({ VORN_VERSION_MANIFEST_URL: url }),
+          },
+          async (page) => {
+            await page.locator('.nav-pill', { hasText: 'Versions' }).click();
+            const ids = () => page.getByTestId('version-row').locator('.version-id').allInnerTexts();
+            await eventually(async () => expect(await ids()).toEqual(['1.21.11', '1.21.10']), 8000);
+            await page.getByRole('button', { name: 'All', exact: true }).click();
+            expect(await ids()).toEqual(['26.1-snapshot-3', '1.21.11', '1.21.10', 'b1.7.3']);
+            await page.getByLabel('Filter Minecraft versions').fill('SNAP');
+            expect(await ids()).toEqual(['26.1-snapshot-3']);
+            await shot(page, 'harness-versions');
+          },
+        ),
     },
   ];
 }
