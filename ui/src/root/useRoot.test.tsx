@@ -273,6 +273,35 @@ describe('updates', () => {
     expect(transport.callsOf('install_updates')).toEqual([{ overrideUrl: null }]);
   });
 
+  it('a failed installation is remembered and keeps the dialog open with its text', async () => {
+    const { state, h } = start({
+      check_updates: () => updateCheck({ updateAvailable: true, mandatory: true }),
+      install_updates: () => {
+        throw 'Digest mismatch';
+      },
+    });
+    await settle();
+    expect(state().updateInstallFailed).toBe(false);
+    await act(() => h().onInstall());
+    expect(state()).toMatchObject({ updateError: 'Digest mismatch', updateInstallFailed: true, updateDialogOpen: true, installingUpdate: false });
+    // A recheck clears the text but not the memory of the failure.
+    await act(() => h().onRetryCheck());
+    expect(state()).toMatchObject({ updateError: null, updateInstallFailed: true });
+  });
+
+  it('after a relaunching answer a second install is not sent', async () => {
+    const { state, h, transport } = start({
+      check_updates: () => updateCheck({ updateAvailable: true }),
+      install_updates: () => ({ updatedMods: [], syncedInstances: [], launcherRelaunching: true, message: 'Restarting...' }),
+    });
+    await settle();
+    await act(() => h().onInstall());
+    expect(state().updateRelaunching).toBe(true);
+    expect(state().updateDialogOpen).toBe(true);
+    await act(() => h().onInstall());
+    expect(transport.callsOf('install_updates').length).toBe(1);
+  });
+
   it('a manual check that finds nothing says so; an unreachable feed shows its error', async () => {
     const { state, h } = start();
     await settle();
