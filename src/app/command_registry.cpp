@@ -10,6 +10,7 @@ void register_all_commands(Dispatcher& dispatcher) {
     register_account_commands(dispatcher);
     register_ms_auth_commands(dispatcher);
     register_modrinth_commands(dispatcher);
+    register_launch_commands(dispatcher);
 }
 
 }  // namespace vorn

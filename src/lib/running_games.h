@@ -26,7 +26,14 @@ struct RunningGame {
     std::uint32_t pid = 0;
 };
 
-using RunningGames = std::map<std::string, RunningGame>;
+// The games by instance id, and beside them the launches still preparing: a launch reserves its instance
+// under this same lock before it starts work, so a second launch of that instance is refused instead of
+// starting another game on the same folder. Each reservation has its own number, so a finished launch
+// can only ever end its own reservation.
+struct RunningGames : std::map<std::string, RunningGame> {
+    std::map<std::string, std::uint64_t> launching;
+    std::uint64_t next_reservation = 1;
+};
 
 // The front end's view of each entry (no process handle); the order carries no meaning.
 std::vector<RunningInstance> running_instance_views(const RunningGames& running);

@@ -1,0 +1,158 @@
+#include "minecraft/crash_analysis.h"
+
+#include <array>
+#include <fstream>
+#include <sstream>
+
+#include "base/utf8.h"
+#include "lib/app_state.h"
+#include "lib/instance_dirs.h"
+#include "lib/instance_lookup.h"
+
+namespace vorn {
+namespace fs = std::filesystem;
+namespace {
+
+bool valid_utf8(std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        Utf8Step step = utf8_step(bytes, at);
+        if (!step.valid) return false;
+        at += step.length;
+    }
+    return true;
+}
+
+// The whole file as UTF-8 text; "" when it is missing, unreadable or not UTF-8.
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return {};
+    std::string text = buffer.str();
+    return valid_utf8(text) ? text : std::string();
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto end = text.find('\n', start);
+        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+struct Signature {
+    std::string_view first;
+    std::string_view second;
+    std::string_view cause;
+    std::string_view fix;
+};
+
+constexpr std::array<Signature, 4> kSignatures{{
+    {"UnsupportedClassVersionError", "class file has wrong version",
+     "Java version is too old for this Minecraft version.",
+     "Open Settings → Java & Game and install the required Temurin Java runtime (Java 21/25)."},
+    {"OutOfMemoryError", "Java heap space", "Minecraft ran out of allocated RAM.",
+     "Increase RAM allocation to 6–8 GB in Instance Settings or close heavy apps."},
+    {"ModResolutionException", "Incompatible mod set", "Incompatible or missing mod dependency detected.",
+     "Check the Mods tab for missing dependencies (such as Fabric API) or conflicting mod versions."},
+    {"zip END header not found", "ZipException", "A mod .jar file in this instance is corrupted.",
+     "Remove the corrupted .jar in the Mods tab and reinstall it cleanly."},
+}};
+
+}  // namespace
+
+std::optional<fs::path> newest_crash_report(const fs::path& crash_folder) {
+    std::error_code ec;
+    fs::directory_iterator it(crash_folder, ec);
+    if (ec) return std::nullopt;
+    std::optional<fs::path> best;
+    fs::file_time_type best_time{};
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const auto& entry = *it;
+        if (!entry.path().filename().string().starts_with("crash-")) continue;
+        std::error_code time_ec;
+        auto time = entry.last_write_time(time_ec);
+        if (time_ec) continue;
+        if (!best || time >= best_time) {
+            best = entry.path();
+            best_time = time;
+        }
+    }
+    return best;
+}
+
+std::optional<std::string> find_description_line(std::string_view crash_text) {
+    for (auto line : split_lines(crash_text)) {
+        if (line.find("Description:") != std::string_view::npos) return std::string(trim(line));
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> collect_log_tail(std::string_view log_text, std::size_t limit) {
+    auto lines = split_lines(log_text);
+    std::vector<std::string> tail;
+    for (auto it = lines.rbegin(); it != lines.rend() && tail.size() < limit; ++it) {
+        if (!trim(*it).empty()) tail.emplace_back(*it);
+    }
+    return {tail.rbegin(), tail.rend()};
+}
+
+CrashAnalysis analyze_crash(const DataDirs& dirs, std::string_view folder_name) {
+    fs::path folder = instance_dir(dirs, folder_name);
+    fs::path log_path = folder / "logs" / "latest.log";
+    auto crash_path = newest_crash_report(folder / "crash-reports");
+
+    std::string log_text = read_text(log_path);
+    std::string crash_text = crash_path ? read_text(*crash_path) : std::string();
+    std::string combined = crash_text + "\n" + log_text;
+
+    CrashAnalysis out;
+    out.has_log = !log_text.empty();
+    out.has_crash = crash_path.has_value();
+    out.log_path = path_text_lossy(log_path);
+    out.crash_path = crash_path ? path_text_lossy(*crash_path) : std::string();
+    out.tail = collect_log_tail(log_text);
+
+    for (const auto& signature : kSignatures) {
+        if (combined.find(signature.first) != std::string::npos || combined.find(signature.second) != std::string::npos) {
+            out.cause = signature.cause;
+            out.fix = signature.fix;
+            return out;
+        }
+    }
+    if (auto description = find_description_line(crash_text)) {
+        out.cause = *description;
+        out.fix = "Inspect the full crash report and verify mod compatibility for this Minecraft version.";
+    } else if (!log_text.empty()) {
+        out.cause = "No fatal crash signature detected in latest.log.";
+        out.fix = "Review the Console tab below for detailed runtime output.";
+    } else {
+        out.cause = "No game log found yet.";
+        out.fix = "Launch the instance once to capture live logs and diagnostics.";
+    }
+    return out;
+}
+
+Result<CrashAnalysis> get_crash_analysis(AppState& state, std::string instance_id) {
+    auto folder = find_instance_folder_name(state, instance_id);
+    if (!folder) return error(folder.error());
+    return analyze_crash(state.dirs, *folder);
+}
+
+}  // namespace vorn

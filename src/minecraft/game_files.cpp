@@ -1,0 +1,280 @@
+#include "minecraft/game_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "lib/data_dirs.h"
+#include "lib/folder_names.h"
+#include "lib/safe_path.h"
+#include "minecraft/game_console.h"
+#include "minecraft/launch_progress.h"
+#include "minecraft/library_rules.h"
+#include "platform/host.h"
+
+namespace vorn {
+namespace fs = std::filesystem;
+namespace {
+
+const nlohmann::json* member(const nlohmann::json* value, std::string_view key) {
+    if (value == nullptr || !value->is_object()) return nullptr;
+    auto it = value->find(key);
+    return it == value->end() ? nullptr : &*it;
+}
+
+std::optional<std::string> string_member(const nlohmann::json* value, std::string_view key) {
+    const nlohmann::json* found = member(value, key);
+    if (found == nullptr || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+Result<nlohmann::json> read_json_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return error(std::error_code(errno, std::generic_category()).message());
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    try {
+        return nlohmann::json::parse(buffer.str());
+    } catch (const nlohmann::json::exception& e) {
+        return error(e.what());
+    }
+}
+
+// The class path: each distinct path once, at its first place.
+class ClassPath {
+public:
+    void add(const fs::path& path) {
+        std::string text = path_text_lossy(path);
+        if (seen_.insert(text).second) entries_.push_back(std::move(text));
+    }
+    std::vector<std::string> take() { return std::move(entries_); }
+
+private:
+    std::vector<std::string> entries_;
+    std::set<std::string> seen_;
+};
+
+bool usable_native_classifier(const std::string& name, const nlohmann::json& value) {
+    return name.starts_with(host::natives_classifier) && name.find("-arm") == std::string::npos && value.is_object() &&
+           string_member(&value, "path") && string_member(&value, "url");
+}
+
+}  // namespace
+
+std::string unsafe_metadata_path(std::string_view path) {
+    return "Unsafe path in game metadata: " + std::string(path);
+}
+
+Result<fs::path> metadata_path(const fs::path& base, std::string_view relative) {
+    auto joined = safe_join(base, relative);
+    if (!joined) return error(unsafe_metadata_path(relative));
+    return *joined;
+}
+
+Result<fs::path> version_file(const fs::path& game_dir, std::string_view mc_version, std::string_view extension) {
+    std::string file = std::string(mc_version) + std::string(extension);
+    auto joined = safe_join(game_dir / "versions", sanitize_folder_name(mc_version) + "/" + file);
+    if (!joined) return error(unsafe_metadata_path(file));
+    return *joined;
+}
+
+std::string asset_index_id(const nlohmann::json& version_document, std::string_view mc_version) {
+    if (auto id = string_member(&version_document, "assets")) return *id;
+    return std::string(mc_version);
+}
+
+std::vector<std::string> asset_object_hashes(const nlohmann::json& index) {
+    std::vector<std::string> hashes;
+    std::set<std::string> seen;
+    const nlohmann::json* objects = member(&index, "objects");
+    if (objects == nullptr || !objects->is_object()) return hashes;
+    // nlohmann's objects iterate in ascending byte order of their names.
+    for (const auto& [name, object] : objects->items()) {
+        auto hash = string_member(&object, "hash");
+        if (!hash || hash->size() < 2) continue;
+        if (seen.insert(*hash).second) hashes.push_back(*hash);
+    }
+    return hashes;
+}
+
+Result<std::string> install_assets(const GameFilesContext& c, const nlohmann::json& version_document) {
+    std::string index_id = asset_index_id(version_document, c.mc_version);
+    const nlohmann::json* index_ref = member(&version_document, "assetIndex");
+    auto index_url = string_member(index_ref, "url");
+    if (!index_url) return error("Missing assetIndex.url");
+    auto index_path = metadata_path(c.game_dir / "assets" / "indexes", index_id + ".json");
+    if (!index_path) return error(index_path.error());
+    if (auto done = download_verified(c.http, *index_url, *index_path, string_member(index_ref, "sha1"), std::nullopt,
+                                      c.download);
+        !done) {
+        return error(done.error());
+    }
+    auto index = read_json_file(*index_path);
+    if (!index) return error(index.error());
+
+    std::vector<std::string> hashes = asset_object_hashes(*index);
+    fs::path objects_dir = c.game_dir / "assets" / "objects";
+    std::vector<fs::path> destinations;
+    destinations.reserve(hashes.size());
+    for (const auto& hash : hashes) {
+        auto destination = metadata_path(objects_dir, hash.substr(0, 2) + "/" + hash);
+        if (!destination) return error(destination.error());
+        destinations.push_back(std::move(*destination));
+    }
+
+    const auto total = static_cast<std::uint32_t>(std::max<std::size_t>(hashes.size(), 1));
+    const std::string totals = " of " + std::to_string(total);
+    emit_launch_progress(c.events, c.instance_id, "assets", 32, "Downloading Minecraft " + c.mc_version + " assets",
+                         "0" + totals + " files");
+
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::uint32_t> counter{0};
+    std::mutex failures_mutex;
+    std::vector<std::string> failures;  // in the order the failed tasks finished
+    auto worker = [&] {
+        for (std::size_t i = next++; i < hashes.size(); i = next++) {
+            const std::string& hash = hashes[i];
+            std::string url = c.assets_base + "/" + hash.substr(0, 2) + "/" + hash;
+            Status done = download_verified(c.http, url, destinations[i], hash, std::nullopt, c.download);
+            if (!done) {
+                std::lock_guard lock(failures_mutex);
+                failures.push_back(done.error());
+                continue;
+            }
+            std::uint32_t n = ++counter;
+            if (n % 40 == 0 || n == total) {
+                std::string count = std::to_string(n) + totals;
+                emit_launch_progress(c.events, c.instance_id, "assets", 32 + n * 42 / total,
+                                     "Downloading Minecraft " + c.mc_version + " from Mojang · " + count + " files",
+                                     count + " assets verified");
+                emit_game_log(c.events, c.instance_id, "info", count + " files");
+            }
+        }
+    };
+    std::size_t workers = std::min(std::max<std::size_t>(c.max_in_flight, 1), hashes.size());
+    std::vector<std::thread> threads;
+    threads.reserve(workers);
+    for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(worker);
+    for (auto& thread : threads) thread.join();
+    if (!failures.empty()) return error(failures.front());
+    return index_id;
+}
+
+void unpack_natives(const fs::path& archive, const fs::path& natives) {
+    int open_error = 0;
+    zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &open_error);
+    if (zip == nullptr) return;
+    zip_int64_t count = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) continue;
+        std::string_view name = stat.name;
+        if (name.starts_with("META-INF/") || name.ends_with('/') || name.ends_with('\\')) continue;
+        std::string_view file_name = last_path_component(name);
+        if (file_name.empty() || file_name == "." || file_name == "..") continue;
+        auto destination = safe_join(natives, file_name);
+        if (!destination) continue;
+        zip_file_t* entry = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
+        if (entry == nullptr) continue;
+        // Never through a link: the folder was made empty by us, but be sure.
+        int fd = ::open(destination->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            char buffer[65536];
+            for (zip_int64_t got; (got = zip_fread(entry, buffer, sizeof buffer)) > 0;) {
+                if (::write(fd, buffer, static_cast<std::size_t>(got)) != got) break;
+            }
+            ::close(fd);
+        }
+        zip_fclose(entry);
+    }
+    zip_discard(zip);
+}
+
+Result<std::vector<std::string>> install_libraries(const GameFilesContext& c, const nlohmann::json& version_document,
+                                                   const std::optional<nlohmann::json>& loader_profile) {
+    emit_launch_progress(c.events, c.instance_id, "launch", 76, "Downloading libraries & client JAR",
+                         "Verifying SHA-1 checksums");
+
+    std::vector<nlohmann::json> libraries;
+    auto append = [&](const nlohmann::json* list) {
+        if (list == nullptr || !list->is_array()) return;
+        for (const auto& library : *list) libraries.push_back(library);
+    };
+    append(member(&version_document, "libraries"));
+    if (loader_profile) append(member(&*loader_profile, "libraries"));
+
+    // The natives folder is rebuilt at every launch. remove_all takes a link away without following it.
+    fs::path natives = c.instance_dir / "natives";
+    std::error_code ignored;
+    fs::remove_all(natives, ignored);
+    std::error_code made;
+    fs::create_directory(natives, made);
+    if (made) return error(made.message());
+
+    fs::path libraries_dir = c.game_dir / "libraries";
+    auto fetch = [&](const std::string& relative, const std::string& url,
+                     const std::optional<std::string>& sha1) -> Result<fs::path> {
+        auto destination = metadata_path(libraries_dir, relative);
+        if (!destination) return error(destination.error());
+        if (auto done = download_verified(c.http, url, *destination, sha1, std::nullopt, c.download); !done) {
+            return error(done.error());
+        }
+        return *destination;
+    };
+
+    ClassPath class_path;
+    for (const auto& library : libraries) {
+        if (!rules_allow(library)) continue;
+        const nlohmann::json* downloads = member(&library, "downloads");
+        const nlohmann::json* artifact = member(downloads, "artifact");
+        auto artifact_path = string_member(artifact, "path");
+        auto artifact_url = string_member(artifact, "url");
+        if (artifact != nullptr && artifact->is_object() && artifact_path && artifact_url) {
+            auto path = fetch(*artifact_path, *artifact_url, string_member(artifact, "sha1"));
+            if (!path) return error(path.error());
+            class_path.add(*path);
+        } else if (auto maven = maven_artifact(library, c.default_repository)) {
+            auto path = fetch(maven->path, maven->url, string_member(&library, "sha1"));
+            if (!path) return error(path.error());
+            class_path.add(*path);
+        }
+
+        const nlohmann::json* classifiers = member(downloads, "classifiers");
+        if (classifiers == nullptr || !classifiers->is_object()) continue;
+        for (const auto& [name, classifier] : classifiers->items()) {
+            if (!usable_native_classifier(name, classifier)) continue;
+            auto path = fetch(*string_member(&classifier, "path"), *string_member(&classifier, "url"),
+                              string_member(&classifier, "sha1"));
+            if (!path) return error(path.error());
+            unpack_natives(*path, natives);
+        }
+    }
+    return class_path.take();
+}
+
+Status install_client(const GameFilesContext& c, const nlohmann::json& version_document,
+                      std::vector<std::string>& class_path) {
+    const nlohmann::json* client = member(member(&version_document, "downloads"), "client");
+    auto url = string_member(client, "url");
+    if (!url) return error("Missing downloads.client.url");
+    auto destination = version_file(c.game_dir, c.mc_version, ".jar");
+    if (!destination) return error(destination.error());
+    if (auto done = download_verified(c.http, *url, *destination, string_member(client, "sha1"), std::nullopt, c.download);
+        !done) {
+        return error(done.error());
+    }
+    std::string text = path_text_lossy(*destination);
+    if (std::find(class_path.begin(), class_path.end(), text) == class_path.end()) class_path.push_back(text);
+    return ok_status();
+}
+
+}  // namespace vorn

@@ -1,0 +1,127 @@
+#include "minecraft/launch_command.h"
+
+#include "app/command_registry.h"
+#include "auth/game_session.h"
+#include "lib/app_state.h"
+#include "lib/dispatcher.h"
+#include "lib/instance_lookup.h"
+#include "lib/stores.h"
+#include "minecraft/crash_analysis.h"
+#include "minecraft/game_console.h"
+#include "minecraft/launch_pipeline.h"
+#include "model/time_text.h"
+#include "visuals/visuals_mod.h"
+
+namespace vorn {
+namespace {
+
+constexpr const char* kForcedLoader = "fabric";
+constexpr const char* kDefaultLoaderVersion = "0.20.1";
+
+// The instance's place in the running-games map while its launch prepares; ends when this goes away
+// unless the game was inserted meanwhile (which ends it under the map's lock).
+class LaunchReservation {
+public:
+    LaunchReservation(std::shared_ptr<Guarded<RunningGames>> running, std::string instance_id, std::uint64_t number)
+        : running_(std::move(running)), instance_id_(std::move(instance_id)), number_(number) {}
+    ~LaunchReservation() {
+        auto games = running_->lock();
+        auto it = games->launching.find(instance_id_);
+        if (it != games->launching.end() && it->second == number_) games->launching.erase(it);
+    }
+    LaunchReservation(const LaunchReservation&) = delete;
+    LaunchReservation& operator=(const LaunchReservation&) = delete;
+    std::uint64_t number() const { return number_; }
+
+private:
+    std::shared_ptr<Guarded<RunningGames>> running_;
+    std::string instance_id_;
+    std::uint64_t number_;
+};
+
+// Step 1: refused while the instance runs or another launch of it prepares.
+Result<std::unique_ptr<LaunchReservation>> reserve_launch(AppState& state, const std::string& instance_id) {
+    auto games = state.running->lock();
+    if (games->count(instance_id) != 0 || games->launching.count(instance_id) != 0) {
+        return error("This instance is already running.");
+    }
+    std::uint64_t number = games->next_reservation++;
+    games->launching[instance_id] = number;
+    return std::make_unique<LaunchReservation>(state.running, instance_id, number);
+}
+
+}  // namespace
+
+Result<std::uint32_t> launch_instance_with(AppState& state, const std::string& instance_id,
+                                           const std::optional<std::string>& quick_play_server,
+                                           std::optional<bool> with_vorn_visuals, const DownloadOptions& download) {
+    auto reservation = reserve_launch(state, instance_id);
+    if (!reservation) return error(reservation.error());
+
+    auto found = find_instance_copy(state, instance_id);
+    if (!found) return error(found.error());
+    Instance instance = std::move(*found);
+
+    // The companion mod: wanting it makes the launch a Fabric one.
+    bool want = with_vorn_visuals.value_or(instance.vorn_visuals);
+    auto archive = jar_for_mc_version(instance.mc_version);
+    if (want) {
+        if (!archive) {
+            return error("Vorn Visuals requires Minecraft 1.21.11 or above (this instance is " + instance.mc_version +
+                         ").");
+        }
+        if (instance.loader != kForcedLoader) instance.loader = kForcedLoader;
+        if (instance.loader_version.empty()) instance.loader_version = kDefaultLoaderVersion;
+        if (auto installed = install_visuals_mod(*state.http, state.dirs, instance, true); !installed) {
+            return error(installed.error());
+        }
+    } else if (archive) {
+        (void)install_visuals_mod(*state.http, state.dirs, instance, false);
+    }
+
+    LaunchRequest request;
+    std::string account_id;
+    {
+        auto settings = state.settings.lock();
+        account_id = instance.account_id.empty() ? settings->active_account_id : instance.account_id;
+        request.client_id = settings->ms_client_id;
+        request.backup_configs = settings->backup_configs_on_launch;
+    }
+    auto session = auth::ensure_session(state, account_id);
+    if (!session) return error(session.error());
+
+    request.instance = clone_instance(instance);
+    request.session = std::move(*session);
+    request.quick_play_server = quick_play_server;
+    request.reservation = (*reservation)->number();
+    auto pid = prepare_and_launch(state, request, download);
+    if (!pid) return error(pid.error());
+
+    {
+        auto instances = state.instances.lock();
+        auto it = std::find_if(instances->begin(), instances->end(), [&](const Instance& i) { return i.id == instance_id; });
+        if (it != instances->end()) {
+            it->prepared = true;
+            it->vorn_visuals = want;
+            it->loader = instance.loader;
+            it->loader_version = instance.loader_version;
+            it->last_played = now_rfc3339(state.clock());
+            (void)save_instances(state.dirs, *instances);  // the game runs whatever the store says
+        }
+    }
+    return *pid;
+}
+
+Result<std::uint32_t> launch_instance(AppState& state, std::string instance_id,
+                                      std::optional<std::string> quick_play_server,
+                                      std::optional<bool> with_vorn_visuals) {
+    return launch_instance_with(state, instance_id, quick_play_server, with_vorn_visuals, {});
+}
+
+void register_launch_commands(Dispatcher& dispatcher) {
+    dispatcher.add("launch_instance", {"instanceId", "quickPlayServer", "withVornVisuals"}, &launch_instance);
+    dispatcher.add("stop_instance", {"instanceId"}, &stop_instance);
+    dispatcher.add("get_crash_analysis", {"instanceId"}, &get_crash_analysis);
+}
+
+}  // namespace vorn

@@ -1,0 +1,122 @@
+#include "minecraft/crash_analysis.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "lib/instance_dirs.h"
+#include "support/core_fixture.h"
+#include "support/temp_home.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using testing::write_file;
+
+class CrashAnalysisTest : public ::testing::Test {
+protected:
+    CrashAnalysisTest() {
+        dirs.root = home.data_root();
+        dirs.instances = home.data_root() / "instances";
+        folder = instance_dir(dirs, "Pack");
+    }
+    void log(const std::string& text) { write_file(folder / "logs" / "latest.log", text); }
+    fs::path crash(const std::string& name, const std::string& text) {
+        fs::path path = folder / "crash-reports" / name;
+        write_file(path, text);
+        return path;
+    }
+    testing::TempHome home;
+    DataDirs dirs;
+    fs::path folder;
+};
+
+TEST_F(CrashAnalysisTest, NothingThereYet) {
+    CrashAnalysis a = analyze_crash(dirs, "Pack");
+    EXPECT_FALSE(a.has_log);
+    EXPECT_FALSE(a.has_crash);
+    EXPECT_EQ(a.cause, "No game log found yet.");
+    EXPECT_EQ(a.fix, "Launch the instance once to capture live logs and diagnostics.");
+    EXPECT_EQ(a.log_path, (folder / "logs" / "latest.log").string());
+    EXPECT_EQ(a.crash_path, "");
+    EXPECT_TRUE(a.tail.empty());
+}
+
+TEST_F(CrashAnalysisTest, RulesInOrderOfTheTable) {
+    struct Case {
+        const char* crash;  // nullptr: no report
+        const char* log;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"java.lang.UnsupportedClassVersionError", "java.lang.OutOfMemoryError: Java heap space",
+         "Java version is too old for this Minecraft version."},
+        {nullptr, "Caused by: java.lang.OutOfMemoryError", "Minecraft ran out of allocated RAM."},
+        {nullptr, "net.fabricmc.loader.impl.FormattedException: Incompatible mod set!",
+         "Incompatible or missing mod dependency detected."},
+        {"java.util.zip.ZipException: zip END header not found", "", "A mod .jar file in this instance is corrupted."},
+        {"---- Minecraft Crash Report ----\n  Description: Rendering overlay  \r\nTime: now", "fine",
+         "Description: Rendering overlay"},
+        {"no description here", "", "No game log found yet."},
+        {nullptr, "[main/INFO]: all good", "No fatal crash signature detected in latest.log."},
+        {nullptr, "outofmemoryerror", "No fatal crash signature detected in latest.log."},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder);
+        if (c.crash) crash("crash-2025-01-01_10.00.00-client.txt", c.crash);
+        log(c.log);
+        CrashAnalysis a = analyze_crash(dirs, "Pack");
+        EXPECT_EQ(a.cause, c.cause) << c.log;
+        EXPECT_EQ(a.has_crash, c.crash != nullptr) << c.log;
+        EXPECT_EQ(a.has_log, std::string(c.log) != "") << c.log;
+    }
+}
+
+TEST_F(CrashAnalysisTest, NewestReportByModificationTimeOnlyCrashNames) {
+    auto older = crash("crash-2025-01-02_09.00.00-client.txt", "Description: later name");
+    auto newer = crash("crash-2025-01-01_10.00.00-client.txt", "Description: earlier name");
+    crash("Crash-2099.txt", "x");
+    crash("old-crash-2099.txt", "x");
+    auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(older, now - std::chrono::hours(2));
+    fs::last_write_time(newer, now - std::chrono::hours(1));
+    fs::last_write_time(folder / "crash-reports" / "Crash-2099.txt", now);
+    fs::last_write_time(folder / "crash-reports" / "old-crash-2099.txt", now);
+    CrashAnalysis a = analyze_crash(dirs, "Pack");
+    EXPECT_TRUE(a.has_crash);
+    EXPECT_EQ(a.crash_path, newer.string());
+    EXPECT_EQ(a.cause, "Description: earlier name");
+    EXPECT_EQ(a.fix, "Inspect the full crash report and verify mod compatibility for this Minecraft version.");
+}
+
+TEST_F(CrashAnalysisTest, TailKeepsLastTwentyNonBlankLinesAndBadUtf8CountsAsNoLog) {
+    std::string text;
+    for (int i = 1; i <= 30; ++i) text += (i % 3 == 0 ? std::string("   \r\n") : "  line " + std::to_string(i) + "\r\n");
+    log(text);
+    CrashAnalysis a = analyze_crash(dirs, "Pack");
+    ASSERT_EQ(a.tail.size(), 20u);
+    EXPECT_EQ(a.tail.front(), "  line 1");
+    EXPECT_EQ(a.tail.back(), "  line 29");
+
+    log("OutOfMemoryError \xff\xfe");
+    a = analyze_crash(dirs, "Pack");
+    EXPECT_FALSE(a.has_log);
+    EXPECT_TRUE(a.tail.empty());
+    EXPECT_EQ(a.cause, "No game log found yet.");
+}
+
+TEST(CrashAnalysisCommand, AnswersTheRecordOrInstanceNotFound) {
+    testing::CoreFixture core;
+    auto reply = core.call("get_crash_analysis", R"({"instanceId":"nope"})");
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.body, "Instance not found");
+    reply = core.call("get_crash_analysis", R"({"instanceId":"vorn-default"})");
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_THAT(reply.body, ::testing::StartsWith(R"({"hasLog":false,"hasCrash":false,"cause":"No game log found yet.")"));
+}
+
+}  // namespace
+}  // namespace vorn
