@@ -8,10 +8,18 @@ std::string modrinth_api_root(const ServiceEndpoints& endpoints) {
 
 ModrinthAnswer modrinth_get(const HttpClient& client, const std::string& url) {
     std::string body;
+    bool too_large = false;
     auto outcome = client.stream(HttpRequest::get(url), nullptr, [&](std::string_view chunk) {
+        if (chunk.size() > kMaxAnswerBytes - body.size()) return !(too_large = true);
         body.append(chunk);
         return true;
     });
+    // The same bound as every answer read into memory.
+    if (too_large) {
+        return {error("error reading response body: the answer is larger than " +
+                      std::to_string(kMaxAnswerBytes >> 20) + " MiB"),
+                false};
+    }
     if (!outcome.ok()) {
         return {error(outcome.error), outcome.failure == HttpOutcome::Failure::Send};
     }
