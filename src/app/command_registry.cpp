@@ -11,6 +11,7 @@ void register_all_commands(Dispatcher& dispatcher) {
     register_ms_auth_commands(dispatcher);
     register_modrinth_commands(dispatcher);
     register_launch_commands(dispatcher);
+    register_java_commands(dispatcher);
 }
 
 }  // namespace vorn

@@ -11,6 +11,7 @@ void register_account_commands(Dispatcher& dispatcher);  // create_offline, rena
 void register_ms_auth_commands(Dispatcher& dispatcher);  // begin_ms_login, poll_ms_login, get_account_texture, equip_cape
 void register_modrinth_commands(Dispatcher& dispatcher);  // modrinth_search, modrinth_install_content, modrinth_install_pack
 void register_launch_commands(Dispatcher& dispatcher);  // launch_instance, stop_instance, get_crash_analysis
+void register_java_commands(Dispatcher& dispatcher);  // list_java_runtimes, install_java_runtime
 
 // Registers every command group with the dispatcher.
 void register_all_commands(Dispatcher& dispatcher);

@@ -42,6 +42,9 @@ Result<Core> start_core(Platform given) {
     // 1. Data folders.
     auto dirs = init_data_dirs(*platform.folders);
     if (!dirs) return error("Failed initializing Vorn data directories: " + dirs.error());
+    if (!platform.java_places) {
+        platform.java_places = JavaSearchPlaces::from_environment(*platform.folders, dirs->root.parent_path());
+    }
 
     // 2. The shared HTTP client and the service origins it talks to.
     if (!platform.endpoints) {

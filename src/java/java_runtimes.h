@@ -1,7 +1,11 @@
 #pragma once
 // Finding Java runtimes on this machine and choosing one for a game version.
 #include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "model/catalogue.h"
@@ -9,6 +13,9 @@
 namespace vorn {
 
 struct AppState;
+struct DataDirs;
+struct JavaSearchPlaces;
+class ProcessStarter;
 
 // The Java major a game version needs: 8, 17, 21 or 25.
 std::uint32_t required_java_major(std::string_view mc_version);
@@ -17,5 +24,34 @@ std::uint32_t required_java_major(std::string_view mc_version);
 // runtime of at least the required major. Blocking (scans and probes).
 Result<JavaRuntimeInfo> resolve_java_for_launch(AppState& state, std::string_view mc_version,
                                                 std::string_view explicit_java_path);
+Result<JavaRuntimeInfo> resolve_java_for_launch(const DataDirs& dirs, const JavaSearchPlaces& places,
+                                                ProcessStarter& processes, std::string_view mc_version,
+                                                std::string_view explicit_java_path);
+
+// Candidates in the order found, each path once (compared by its lower-cased text).
+struct JavaCandidates {
+    struct Candidate {
+        std::filesystem::path path;
+        bool managed = false;
+    };
+    std::vector<Candidate> list;
+    std::set<std::string> keys;
+};
+
+// Takes `path` when it names a regular file (links followed) whose key is new; the first place that
+// names a file decides whether it counts as managed.
+void add_java_candidate(JavaCandidates& candidates, const std::filesystem::path& path, bool managed);
+
+// Every usable runtime in the runtimes folder and the given places, probed one at a time, highest
+// major first (a managed one first among equals). Never fails. Blocking.
+std::vector<JavaRuntimeInfo> detect_java_runtimes(const DataDirs& dirs, const JavaSearchPlaces& places,
+                                                  ProcessStarter& processes);
+
+// The runtimes of `state` (its runtimes folder and its search places).
+std::vector<JavaRuntimeInfo> detect_java_runtimes(AppState& state);
+
+// Files named "java" (any ASCII case) at most `max_depth` levels below `root`, in walk order; links are
+// not followed and unreadable folders are skipped.
+std::vector<std::filesystem::path> find_java_files(const std::filesystem::path& root, int max_depth);
 
 }  // namespace vorn

@@ -25,6 +25,7 @@
 #include "model/pending_device_login.h"
 #include "platform/clock.h"
 #include "platform/folder_opener.h"
+#include "platform/java_places.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
 #include "platform/secret_protector.h"
@@ -43,6 +44,9 @@ struct Platform {
     std::shared_ptr<EventSink> events;
     std::shared_ptr<const ServiceEndpoints> endpoints;
     std::shared_ptr<const SecretProtector> secrets;
+    // Where Java runtimes are looked for besides the runtimes folder; read from the environment at
+    // start-up when not given (tests give their own, usually none).
+    std::optional<JavaSearchPlaces> java_places;
     // The shared HTTP client; built at start-up when not given.
     HttpClientPtr http;
     // Asks the application to end with this exit code (the shell ends its event loop).

@@ -125,6 +125,16 @@ Status ChildProcess::kill() {
     return ok_status();
 }
 
+Status ChildProcess::kill_group() {
+    {
+        std::lock_guard lock(mutex_);
+        // Still unreaped, so the pid (and with it the group id) cannot have been reused.
+        if (!status_ && ::kill(-pid_, SIGKILL) != 0 && errno != ESRCH) return error(system_error_text(errno));
+    }
+    (void)wait();
+    return ok_status();
+}
+
 Result<std::unique_ptr<ChildProcess>> PosixProcessStarter::start(const SpawnOptions& options) {
     if (options.argv.empty() || options.argv.front().empty()) return error(system_error_text(ENOENT));
 

@@ -51,6 +51,9 @@ public:
     ExitStatus wait();
     // SIGKILL, then reaps. Killing a child that has already ended is no error.
     Status kill();
+    // SIGKILL to the child's whole process group (a child started in a new session leads its own),
+    // then reaps the child; its own children then die too instead of holding our pipes open.
+    Status kill_group();
 
 private:
     std::optional<ExitStatus> reap(bool block);

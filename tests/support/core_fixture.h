@@ -48,8 +48,10 @@ public:
 
 class CoreFixture {
 public:
-    // `prepare` runs before start-up, e.g. to put store files in place.
-    explicit CoreFixture(const std::function<void(const TempHome&)>& prepare = {});
+    // `prepare` runs before start-up, e.g. to put store files in place; `adjust` changes the platform
+    // before start-up (endpoints, Java search places, ...). No Java places are searched by default.
+    explicit CoreFixture(const std::function<void(const TempHome&)>& prepare = {},
+                         const std::function<void(Platform&)>& adjust = {});
 
     TempHome home;
     std::shared_ptr<FixedClock> clock;

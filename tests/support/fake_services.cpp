@@ -117,6 +117,11 @@ FakeResponse& FakeResponse::slowly(std::size_t piece, std::chrono::milliseconds 
     return *this;
 }
 
+FakeResponse& FakeResponse::chunked() {
+    without_length = true;
+    return *this;
+}
+
 std::string RecordedRequest::header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
         if (iequals(key, name)) return value;
@@ -212,6 +217,26 @@ struct FakeServices::Impl {
             res.set_chunked_content_provider(
                 answer.content_type,
                 [piece](size_t, httplib::DataSink& sink) { return sink.write(piece->data(), piece->size()); },
+                [this](bool) { leave(); });
+            return;
+        }
+        if (answer.without_length && answer.drop == FakeResponse::Drop::None) {
+            auto body = std::make_shared<std::string>(std::move(answer.body));
+            std::size_t piece = answer.chunk_size > 0 ? answer.chunk_size : 64 * 1024;
+            auto pause_after = answer.chunk_delay;
+            auto sent = std::make_shared<std::size_t>(0);
+            res.set_chunked_content_provider(
+                answer.content_type,
+                [this, body, piece, pause_after, sent](size_t, httplib::DataSink& sink) {
+                    if (*sent >= body->size()) {
+                        sink.done();
+                        return true;
+                    }
+                    std::size_t n = std::min(piece, body->size() - *sent);
+                    if (!sink.write(body->data() + *sent, n)) return false;
+                    *sent += n;
+                    return pause(pause_after);
+                },
                 [this](bool) { leave(); });
             return;
         }

@@ -38,6 +38,8 @@ struct FakeResponse {
     std::size_t chunk_size = 0;
     std::chrono::milliseconds chunk_delay{0};
     bool repeat_forever = false;  // `body` repeated without a length until the client goes away
+    // Sent with chunked transfer encoding: no Content-Length announced.
+    bool without_length = false;
 
     static FakeResponse json(std::string body, int status = 200);
     static FakeResponse text(std::string body, int status = 200, std::string content_type = "text/plain");
@@ -50,6 +52,7 @@ struct FakeResponse {
     FakeResponse& with_header(std::string name, std::string value);
     FakeResponse& after(std::chrono::milliseconds wait);
     FakeResponse& slowly(std::size_t piece, std::chrono::milliseconds pause);
+    FakeResponse& chunked();
 };
 
 struct RecordedRequest {

@@ -1,0 +1,239 @@
+#include "java/java_install.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include "java/java_probe.h"
+#include "java/java_runtimes.h"
+#include "java/jdk_archive.h"
+#include "lib/app_state.h"
+#include "lib/data_dirs.h"
+#include "net/digest.h"
+#include "net/http_client.h"
+#include "net/http_status.h"
+#include "platform/host.h"
+#include "platform/private_temp.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool supported_major(std::uint32_t major) { return major == 8 || major == 17 || major == 21 || major == 25; }
+
+// Two installs into one folder would unpack over each other: one lock per target folder, for the
+// whole process (the folder is shared by every caller, whichever state object they hold).
+std::mutex& install_lock(const fs::path& target) {
+    static std::mutex registry_mutex;
+    static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+    std::lock_guard guard(registry_mutex);
+    auto& slot = locks[target.string()];
+    if (!slot) slot = std::make_unique<std::mutex>();
+    return *slot;
+}
+
+// The first "java" within `depth` levels of `folder` that answers the probe.
+std::optional<JavaRuntimeInfo> working_java_in(ProcessStarter& processes, const fs::path& folder, int depth) {
+    for (const auto& java : find_java_files(folder, depth)) {
+        if (auto probe = probe_java(processes, java)) {
+            return JavaRuntimeInfo{path_text_lossy(java), probe->major, probe->version_text, true};
+        }
+    }
+    return std::nullopt;
+}
+
+bool is_hex_sha256(const std::string& text) {
+    if (text.size() != 64) return false;
+    for (char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+std::string text_or_empty(const nlohmann::json& value) { return value.is_string() ? value.get<std::string>() : ""; }
+
+// The SHA-256 that Adoptium publishes for the archive the binary address gives.
+Result<std::string> published_checksum(const HttpClient& client, const std::string& base, std::uint32_t major) {
+    std::string m = std::to_string(major);
+    auto request = HttpRequest::get(base + "/v3/assets/latest/" + m + "/hotspot")
+                       .with_query("architecture", std::string(host::adoptium_arch))
+                       .with_query("image_type", "jdk")
+                       .with_query("os", std::string(host::adoptium_os))
+                       .with_query("vendor", "eclipse");
+    auto answer = client.send(request);
+    if (!answer) return error("Failed downloading Java " + m + ": " + answer.error());
+    if (!answer->success()) return error("Adoptium returned HTTP " + status_text(answer->status) + " for Java " + m);
+    auto none = error("Adoptium gave no SHA-256 checksum for Java " + m);
+    auto body = answer->json();
+    if (!body || !body->is_array()) return none;
+    for (const auto& release : *body) {
+        if (!release.is_object()) continue;
+        const auto& binary = release.value("binary", nlohmann::json());
+        if (!binary.is_object()) continue;
+        if (text_or_empty(binary.value("os", nlohmann::json())) != host::adoptium_os ||
+            text_or_empty(binary.value("architecture", nlohmann::json())) != host::adoptium_arch ||
+            text_or_empty(binary.value("image_type", nlohmann::json())) != "jdk") {
+            continue;
+        }
+        const auto& package = binary.value("package", nlohmann::json());
+        std::string checksum = package.is_object() ? text_or_empty(package.value("checksum", nlohmann::json())) : "";
+        if (!is_hex_sha256(checksum)) return none;
+        return checksum;
+    }
+    return none;
+}
+
+// A private folder removed with everything in it, on every way out.
+struct TempFolder {
+    fs::path path;
+    ~TempFolder() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
+struct ArchiveFile {
+    int fd = -1;
+    std::string error;
+    ~ArchiveFile() {
+        if (fd >= 0) ::close(fd);
+    }
+    bool write(std::string_view data) {
+        while (!data.empty()) {
+            ssize_t n = ::write(fd, data.data(), data.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = std::strerror(errno);
+                return false;
+            }
+            data.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+};
+
+// Streams the archive to `file`, hashing it on the way, with progress from 5 to 85.
+Status download_archive(const HttpClient& client, const std::string& url, std::uint32_t major, const fs::path& file,
+                        const std::string& expected_sha256, const JavaInstallProgress& progress) {
+    std::string m = std::to_string(major);
+    ArchiveFile out;
+    Hasher hasher(DigestKind::Sha256);
+    int bad_status = 0;
+    bool write_failed = false;
+    std::uint64_t expected = 0;
+    std::uint64_t received = 0;
+    std::uint64_t last_reported = 5;
+
+    auto outcome = client.stream(
+        HttpRequest::get(url),
+        [&](const HttpResponseHead& head) {
+            if (!head.success()) {
+                bad_status = head.status;
+                return false;
+            }
+            expected = head.content_length.value_or(0);
+            out.fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (out.fd < 0) {
+                out.error = std::strerror(errno);
+                write_failed = true;
+                return false;
+            }
+            return true;
+        },
+        [&](std::string_view chunk) {
+            hasher.update(chunk);
+            if (!out.write(chunk)) {
+                write_failed = true;
+                return false;
+            }
+            received += chunk.size();
+            if (expected != 0) {
+                std::uint64_t percent = 5 + received * 80 / expected;
+                if (percent >= last_reported + 2) {
+                    last_reported = percent;
+                    progress(static_cast<std::uint32_t>(percent), java_download_detail(major, received, expected));
+                }
+            }
+            return true;
+        });
+
+    if (write_failed) return error(out.error);
+    if (bad_status != 0) return error("Adoptium returned HTTP " + status_text(bad_status) + " for Java " + m);
+    if (!outcome.ok()) {
+        if (outcome.failure == HttpOutcome::Failure::Body) return error("Download interrupted: " + outcome.error);
+        return error("Failed downloading Java " + m + ": " + outcome.error);
+    }
+    if (out.fd < 0) return error("Failed downloading Java " + m + ": no answer");
+    if (::close(std::exchange(out.fd, -1)) != 0) return error(std::strerror(errno));
+    if (!hex_digest_equals(hasher.hex(), expected_sha256)) return error("SHA-256 mismatch for Java " + m);
+    return ok_status();
+}
+
+}  // namespace
+
+std::string java_download_detail(std::uint32_t major, std::uint64_t bytes, std::uint64_t total) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Downloading Java %u (%.1f / %.1f MB)", major, bytes / 1048576.0,
+                  total / 1048576.0);
+    return text;
+}
+
+Result<JavaRuntimeInfo> install_temurin_jdk(AppState& state, std::uint32_t major, const JavaInstallProgress& report) {
+    std::string m = std::to_string(major);
+    if (!supported_major(major)) return error("Unsupported Java major version: " + m);
+    auto progress = [&](std::uint32_t percent, const std::string& detail) {
+        if (report) report(percent, detail);
+    };
+    ProcessStarter& processes = *state.platform.processes;
+    const fs::path target = state.dirs.runtimes / ("jdk-" + m);
+    std::lock_guard serialised(install_lock(target));
+
+    std::error_code ec;
+    if (fs::exists(target, ec)) {
+        if (auto found = working_java_in(processes, target, 4)) return *found;
+    }
+    fs::create_directories(target, ec);
+    if (ec) return error(ec.message());
+
+    progress(5, "Downloading Adoptium Temurin Java " + m + "...");
+    auto client = HttpClient::create(HttpProfile::java_download());
+    if (!client) return error(client.error());
+    const std::string& base = state.endpoints().adoptium;
+    auto checksum = published_checksum(**client, base, major);
+    if (!checksum) return error(checksum.error());
+
+    auto temp_dir = create_private_temp_dir("vorn-jdk-");
+    if (!temp_dir) return error(temp_dir.error());
+    TempFolder temp{*temp_dir};
+    const fs::path archive = temp.path / ("vorn-jdk-" + m + std::string(host::adoptium_archive_extension));
+    std::string url = base + "/v3/binary/latest/" + m + "/ga/" + std::string(host::adoptium_os) + "/" +
+                      std::string(host::adoptium_arch) + "/jdk/hotspot/normal/eclipse";
+    if (auto downloaded = download_archive(**client, url, major, archive, *checksum, progress); !downloaded) {
+        return error(downloaded.error());
+    }
+
+    progress(88, "Extracting Java " + m + "...");
+    try {
+        if (auto extracted = extract_jdk_archive(archive, target); !extracted) return error(extracted.error());
+    } catch (const std::exception& failure) {
+        return error(failure.what());
+    }
+    fs::remove(archive, ec);
+
+    auto found = working_java_in(processes, target, 5);
+    if (!found) return error("Extracted archive did not contain bin/java.exe");
+    progress(100, "Java " + std::to_string(found->major) + " ready");
+    return *found;
+}
+
+}  // namespace vorn

@@ -1,0 +1,17 @@
+#pragma once
+// Unpacking a downloaded JDK archive (tar.gz) into a folder of ours.
+#include <filesystem>
+
+#include "base/result.h"
+
+namespace vorn {
+
+// Places every entry under `target` by its own relative path. Names that are not a safe relative path
+// are skipped, nothing is written through a symbolic link, a link is made only when it stays inside
+// `target`, and devices, FIFOs and sockets are skipped. Files get their mode masked with 0755; owners
+// and times are not restored. Existing files are replaced. Errors: "Invalid Java zip: {reader text}"
+// when the file is no such archive, else the reader's or the file system's own text; what was written
+// before a failure stays.
+Status extract_jdk_archive(const std::filesystem::path& archive, const std::filesystem::path& target);
+
+}  // namespace vorn
