@@ -12,6 +12,8 @@ void register_all_commands(Dispatcher& dispatcher) {
     register_modrinth_commands(dispatcher);
     register_launch_commands(dispatcher);
     register_java_commands(dispatcher);
+    register_visuals_commands(dispatcher);
+    register_updater_commands(dispatcher);
 }
 
 }  // namespace vorn

@@ -12,6 +12,8 @@ void register_ms_auth_commands(Dispatcher& dispatcher);  // begin_ms_login, poll
 void register_modrinth_commands(Dispatcher& dispatcher);  // modrinth_search, modrinth_install_content, modrinth_install_pack
 void register_launch_commands(Dispatcher& dispatcher);  // launch_instance, stop_instance, get_crash_analysis
 void register_java_commands(Dispatcher& dispatcher);  // list_java_runtimes, install_java_runtime
+void register_visuals_commands(Dispatcher& dispatcher);  // set_instance_vorn_visuals
+void register_updater_commands(Dispatcher& dispatcher);  // check_updates, install_updates
 
 // Registers every command group with the dispatcher.
 void register_all_commands(Dispatcher& dispatcher);
