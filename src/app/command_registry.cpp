@@ -15,6 +15,8 @@ void register_all_commands(Dispatcher& dispatcher) {
     register_instance_commands(dispatcher);
     register_content_commands(dispatcher);
     register_server_commands(dispatcher);
+    register_visuals_commands(dispatcher);
+    register_updater_commands(dispatcher);
 }
 
 }  // namespace vorn

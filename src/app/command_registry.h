@@ -15,6 +15,8 @@ void register_java_commands(Dispatcher& dispatcher);  // list_java_runtimes, ins
 void register_instance_commands(Dispatcher& dispatcher);  // create_instance, update_instance, delete_instance, duplicate_instance, open_instance_folder
 void register_content_commands(Dispatcher& dispatcher);  // get_instance_files, toggle_mod_file, remove_mod_file, get_instance_worlds, copy_local_mods
 void register_server_commands(Dispatcher& dispatcher);  // add_server, remove_server
+void register_visuals_commands(Dispatcher& dispatcher);  // set_instance_vorn_visuals
+void register_updater_commands(Dispatcher& dispatcher);  // check_updates, install_updates
 
 // Registers every command group with the dispatcher.
 void register_all_commands(Dispatcher& dispatcher);

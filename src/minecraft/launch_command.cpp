@@ -72,11 +72,11 @@ Result<std::uint32_t> launch_instance_with(AppState& state, const std::string& i
         }
         if (instance.loader != kForcedLoader) instance.loader = kForcedLoader;
         if (instance.loader_version.empty()) instance.loader_version = kDefaultLoaderVersion;
-        if (auto installed = install_visuals_mod(*state.http, state.dirs, instance, true); !installed) {
+        if (auto installed = install_visuals_mod(*state.http, state.endpoints(), state.dirs, instance, true); !installed) {
             return error(installed.error());
         }
     } else if (archive) {
-        (void)install_visuals_mod(*state.http, state.dirs, instance, false);
+        (void)install_visuals_mod(*state.http, state.endpoints(), state.dirs, instance, false);
     }
 
     LaunchRequest request;

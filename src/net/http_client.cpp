@@ -485,6 +485,9 @@ HttpOutcome HttpClient::Impl::perform(const HttpRequest& request, const HeadFn& 
         if (hop + 1 > kMaxRedirects) return fail(HttpOutcome::Failure::Send, "too many redirects");
         if (next_url.empty()) return fail(HttpOutcome::Failure::Send, "redirect without a usable location");
         if (auto refusal = redirect_refusal(url, next_url)) return fail(HttpOutcome::Failure::Send, *refusal);
+        if (request.redirect_check) {
+            if (auto refusal = request.redirect_check(next_url)) return fail(HttpOutcome::Failure::Send, *refusal);
+        }
         auto next = parse_url(next_url);
         const bool same_origin = next && origin_key(*next) == origin_key(*parts);
         if (!same_origin) {

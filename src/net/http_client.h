@@ -67,6 +67,9 @@ struct HttpRequest {
     std::optional<std::chrono::milliseconds> timeout;  // replaces the profile's total time-out; zero: none
     std::chrono::seconds stall_timeout{0};             // abort when no byte arrives for this long; zero: off
     std::size_t max_body = kMaxAnswerBytes;            // send() only; stream() leaves limits to its receiver
+    // Asked about every redirect target after the client's own rules passed it: a text refuses the hop
+    // (the request then fails with that text before anything is sent there).
+    std::function<std::optional<std::string>(const std::string& url)> redirect_check;
 
     static HttpRequest get(std::string url);
     static HttpRequest post(std::string url);

@@ -206,6 +206,11 @@ int run_http_mode(const HttpOptions& options) {
     auto hub = std::make_shared<EventHub>();
     Platform platform;
     platform.events = hub;
+    platform.request_exit = [](int code) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(code);
+    };
     auto core = start_core(std::move(platform));
     if (!core) {
         std::fprintf(stderr, "%s\n", core.error().c_str());

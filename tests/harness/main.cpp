@@ -32,6 +32,13 @@ int main(int argc, char** argv) {
 
     vorn::Platform platform;
     platform.events = std::make_shared<vorn::harness::LineEventSink>(write);
+    // As the window would: the answers already written stay, then the process ends with that code.
+    platform.request_exit = [&out_mutex](int code) {
+        std::lock_guard lock(out_mutex);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(code);
+    };
     auto core = vorn::start_core(std::move(platform));
     if (!core) {
         std::fprintf(stderr, "%s\n", core.error().c_str());

@@ -138,6 +138,7 @@ bool RecordedRequest::has_header(std::string_view name) const {
 struct FakeServices::Impl {
     httplib::Server server;
     std::thread thread;
+    std::string host;
     int port = 0;
 
     mutable std::mutex mutex;
@@ -266,8 +267,9 @@ struct FakeServices::Impl {
     }
 };
 
-FakeServices::FakeServices() : impl_(std::make_unique<Impl>()) {
+FakeServices::FakeServices(std::string host) : impl_(std::make_unique<Impl>()) {
     Impl& impl = *impl_;
+    impl.host = std::move(host);
     impl.server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     impl.server.set_keep_alive_timeout(2);
     impl.server.set_keep_alive_max_count(1000);
@@ -278,7 +280,7 @@ FakeServices::FakeServices() : impl_(std::make_unique<Impl>()) {
     impl.server.Delete(".*", handler);
     impl.server.Patch(".*", handler);
     impl.server.Options(".*", handler);
-    impl.port = impl.server.bind_to_any_port("127.0.0.1");
+    impl.port = impl.server.bind_to_any_port(impl.host);
     if (impl.port <= 0) throw std::runtime_error("fake services: cannot bind a loopback port");
     impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
     while (!impl.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -299,7 +301,7 @@ int FakeServices::port() const {
 }
 
 std::string FakeServices::url() const {
-    return "http://127.0.0.1:" + std::to_string(impl_->port);
+    return "http://" + impl_->host + ":" + std::to_string(impl_->port);
 }
 
 std::string FakeServices::url(std::string_view target) const {

@@ -73,14 +73,14 @@ class FakeServices {
   public:
     using Handler = std::function<FakeResponse(const RecordedRequest&)>;
 
-    // Listens on 127.0.0.1 on a free port at once; stops when destroyed.
-    FakeServices();
+    // Listens on `host` (a loopback address) on a free port at once; stops when destroyed.
+    explicit FakeServices(std::string host = "127.0.0.1");
     ~FakeServices();
     FakeServices(const FakeServices&) = delete;
     FakeServices& operator=(const FakeServices&) = delete;
 
     int port() const;
-    std::string url() const;                         // "http://127.0.0.1:<port>"
+    std::string url() const;                         // "http://<host>:<port>"
     std::string url(std::string_view target) const;  // url() + target
 
     // Routes. `method` is "GET", "POST", "PUT", "DELETE" or "*" (any). A target with "?" matches that exact
