@@ -17,6 +17,7 @@ void register_all_commands(Dispatcher& dispatcher) {
     register_server_commands(dispatcher);
     register_visuals_commands(dispatcher);
     register_updater_commands(dispatcher);
+    register_modpack_commands(dispatcher);
 }
 
 }  // namespace vorn

@@ -17,6 +17,7 @@ void register_content_commands(Dispatcher& dispatcher);  // get_instance_files, 
 void register_server_commands(Dispatcher& dispatcher);  // add_server, remove_server
 void register_visuals_commands(Dispatcher& dispatcher);  // set_instance_vorn_visuals
 void register_updater_commands(Dispatcher& dispatcher);  // check_updates, install_updates
+void register_modpack_commands(Dispatcher& dispatcher);  // import_modpack_archive, import_instance_folder, export_mrpack
 
 // Registers every command group with the dispatcher.
 void register_all_commands(Dispatcher& dispatcher);
