@@ -5,9 +5,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <thread>
+
+#include "net/digest.h"
+#include "platform/java_places.h"
+
 #include "app/startup.h"
 #include "lib/app_state.h"
 #include "support/core_fixture.h"
+#include "support/fake_jdk.h"
 #include "support/fake_services.h"
 
 namespace vorn {
@@ -19,7 +25,26 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using test::FakeResponse;
 
-// A core whose services all point at the loopback fake.
+// Starts a shell stand-in for the game with the options the pipeline gave, or fails as told; Java
+// version probes run for real.
+class RecordingStarter final : public ProcessStarter {
+public:
+    Result<std::unique_ptr<ChildProcess>> start(const SpawnOptions& options) override {
+        bool game = std::find(options.argv.begin(), options.argv.end(), "-cp") != options.argv.end();
+        if (!game) return PosixProcessStarter().start(options);
+        std::lock_guard lock(mutex);
+        seen.push_back(options);
+        if (!fail.empty()) return error(fail);
+        SpawnOptions real = options;
+        real.argv = {"/bin/sh", "-c", "echo started; exit 5"};
+        return PosixProcessStarter().start(real);
+    }
+    std::mutex mutex;
+    std::vector<SpawnOptions> seen;
+    std::string fail;
+};
+
+// A core whose services all point at the loopback fake; no Java runtime of this machine is seen.
 class PipelineTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -32,6 +57,8 @@ protected:
         platform.folders = home.folders();
         platform.events = events;
         platform.endpoints = std::make_shared<const ServiceEndpoints>(endpoints);
+        platform.java_places = JavaSearchPlaces{};
+        platform.processes = starter;
         auto started = start_core(std::move(platform));
         ASSERT_TRUE(started) << started.error();
         core = std::move(*started);
@@ -43,15 +70,16 @@ protected:
     }
 
     Result<std::uint32_t> launch(const std::string& loader, const std::string& mc = "1.21.11",
-                                 const std::string& loader_version = "") {
+                                 const std::string& loader_version = "", GameSession session = {}) {
         LaunchRequest request;
+        request.session = session;
+        request.reservation = 7;
         request.instance.id = "inst-1";
         request.instance.name = "Pack";
         request.instance.folder_name = "Pack";
         request.instance.mc_version = mc;
         request.instance.loader = loader;
         request.instance.loader_version = loader_version;
-        request.session.access_token = "0";
         DownloadOptions download;
         download.sleep = [](std::chrono::milliseconds) {};
         return prepare_and_launch(*core.state, request, download);
@@ -71,6 +99,7 @@ protected:
 
     testing::TempHome home;
     test::FakeServices fake;
+    std::shared_ptr<RecordingStarter> starter = std::make_shared<RecordingStarter>();
     std::shared_ptr<testing::RecordingEventSink> events = std::make_shared<testing::RecordingEventSink>();
     Core core;
 };
@@ -144,6 +173,87 @@ TEST_F(PipelineTest, ProgressNamesTheFirstListedLoaderVersion) {
     EXPECT_EQ(details[1], "Resolving fabric loader 0.20.1");
     EXPECT_EQ(details[2], "Checking Java 21 runtime");
     EXPECT_EQ(fake.count("/v2/versions/loader/1.21.11/0.20.1/profile/json"), 1u);
+}
+
+TEST_F(PipelineTest, InstallsJavaThenStartsTheGameAndFollowsIt) {
+    std::string jdk = testing::fake_jdk_tar_gz("jdk-21.0.2+13/", "21.0.2", 256 * 1024);
+    fake.on("GET", testing::adoptium_assets_path(21),
+            FakeResponse::json(testing::adoptium_assets_json(digest_hex(DigestKind::Sha256, jdk))));
+    fake.on("GET", testing::adoptium_binary_path(21), FakeResponse::bytes(jdk));
+    fake.on("GET", "/v/1.21.11.json",
+            FakeResponse::json(json{{"assetIndex", {{"url", fake.url("/index.json")}}},
+                                    {"downloads", {{"client", {{"url", fake.url("/client.jar")}}}}},
+                                    {"arguments", {{"game", {"--accessToken", "${auth_access_token}"}}}}}
+                                   .dump()));
+    fake.on("GET", "/index.json", FakeResponse::json("{}"));
+    fake.on("GET", "/client.jar", FakeResponse::bytes("jar"));
+    core.state->running->lock()->launching["inst-1"] = 7;
+
+    GameSession session{"Steve", "u", "secret-token-123", {}, true};
+    auto pid = launch("vanilla", "1.21.11", "", session);
+    ASSERT_TRUE(pid) << pid.error();
+
+    // The Java rows run from 16 to 30 while the runtime is installed.
+    std::vector<std::uint32_t> java_rows;
+    for (const auto& e : events->snapshot()) {
+        json p = json::parse(e.payload);
+        if (e.name == "launch-progress" && p["step"] == "java" && p["subDetail"] == "Adoptium Temurin") {
+            java_rows.push_back(p["progress"]);
+        }
+    }
+    ASSERT_FALSE(java_rows.empty());
+    EXPECT_EQ(java_rows.front(), 16u);
+    EXPECT_EQ(java_rows.back(), 30u);
+    EXPECT_TRUE(std::is_sorted(java_rows.begin(), java_rows.end()));
+
+    fs::path java;
+    fs::path folder = home.data_root() / "instances" / "Pack";
+    {
+        std::lock_guard lock(starter->mutex);
+        ASSERT_EQ(starter->seen.size(), 1u);
+        const SpawnOptions& spawn = starter->seen[0];
+        java = spawn.argv.at(0);
+        EXPECT_THAT(java.string(), ::testing::StartsWith((home.data_root() / "runtimes" / "jdk-21").string()));
+        EXPECT_THAT(spawn.argv, ::testing::Contains("secret-token-123"));
+        EXPECT_EQ(spawn.working_dir, folder);
+        EXPECT_TRUE(spawn.capture_stdout && spawn.capture_stderr && spawn.new_session);
+    }
+    {
+        auto games = core.state->running->lock();
+        ASSERT_EQ(games->count("inst-1"), 1u);
+        EXPECT_EQ(games->at("inst-1").pid, *pid);
+        EXPECT_EQ(games->launching.count("inst-1"), 0u);
+    }
+
+    auto exited = [&] {
+        for (const auto& e : events->snapshot()) {
+            if (e.name == "game-exited") return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 4000 && !exited(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::vector<std::string> lines;
+    for (const auto& e : events->snapshot()) {
+        EXPECT_THAT(e.payload, Not(HasSubstr("secret-token-123")));
+        if (e.name == "game-log") lines.push_back(json::parse(e.payload)["line"]);
+        if (e.name == "game-exited") {
+            EXPECT_EQ(e.payload, R"({"exitCode":5,"instanceId":"inst-1"})");
+        }
+    }
+    EXPECT_THAT(lines, ::testing::Contains(
+                           "[Vorn] Java 21 not found locally — downloading official Adoptium Temurin JDK 21..."));
+    EXPECT_THAT(lines, ::testing::Contains("[Vorn] Using Java 21 at " + java.string()));
+    EXPECT_THAT(lines, ::testing::Contains("started"));
+    EXPECT_THAT(lines, ::testing::Contains("[Vorn] Game exited with code 5"));
+    EXPECT_TRUE(core.state->running->lock()->empty());
+
+    // A start that fails records nothing.
+    starter->fail = "No such file or directory";
+    core.state->running->lock()->launching["inst-1"] = 7;
+    auto failed = launch("vanilla", "1.21.11", "", session);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "Failed starting Java process: No such file or directory");
+    EXPECT_EQ(core.state->running->lock()->count("inst-1"), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,352 @@
+// A real launch through the command harness: a tiny Java program served as the client archive from the
+// loopback fakes with a manifest, version document, assets, libraries with a natives archive and a
+// Fabric profile, started with the machine's JDK, followed, stopped and analysed.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "auth/token_protection.h"
+#include "net/digest.h"
+#include "platform/key_file_protector.h"
+#include "platform/private_temp.h"
+#include "platform/process.h"
+#include "support/fake_services.h"
+#include "support/live_harness.h"
+#include "support/temp_home.h"
+#include "support/zip_fixture.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using test::FakeResponse;
+
+constexpr const char* kToken = "MC-ACCESS-TOKEN-E2E";
+
+std::string sha1(const std::string& data) { return digest_hex(DigestKind::Sha1, data); }
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+// The stand-in game compiled with the machine's JDK, as a jar (a zip of its class).
+std::string compile_game() {
+    auto javac = find_in_path("javac");
+    if (!javac) return {};
+    auto dir = create_private_temp_dir("vorn-e2e-game-");
+    if (!dir) return {};
+    SpawnOptions spawn;
+    spawn.argv = {javac->string(), "-d", dir->string(), VORN_SOURCE_DIR "/tests/e2e/game/Game.java"};
+    auto child = PosixProcessStarter().start(spawn);
+    if (!child || !(*child)->wait().success()) return {};
+    std::string jar = test::zip_bytes({{"vorn/e2e/Game.class", slurp(*dir / "vorn" / "e2e" / "Game.class")}});
+    fs::remove_all(*dir);
+    return jar;
+}
+
+json instance(const std::string& id, const std::string& folder, const std::string& loader, const std::string& java,
+              const std::string& account) {
+    return {{"id", id},         {"name", "E2E " + folder}, {"folderName", folder}, {"mcVersion", "1.21.11"},
+            {"loader", loader}, {"loaderVersion", ""},      {"ramMb", 1024},        {"jvmPreset", "low"},
+            {"javaPath", java}, {"accountId", account},    {"createdAt", "2026-03-01T12:00:00+00:00"}};
+}
+
+class LaunchHarness : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { jar_ = new std::string(compile_game()); }
+    static void TearDownTestSuite() { delete jar_; }
+
+    void SetUp() override {
+        ASSERT_FALSE(jar_->empty()) << "javac could not build the stand-in game (scripts/setup.sh installs a JDK)";
+        java_ = find_in_path("java").value_or("").string();
+        ASSERT_FALSE(java_.empty());
+        serve_game_files();
+        write_stores();
+    }
+
+    void serve_game_files() {
+        // Asset index and objects.
+        json objects = json::object();
+        for (int i = 0; i < 3; ++i) {
+            std::string body = "e2e asset " + std::to_string(i);
+            std::string hash = sha1(body);
+            objects["e2e/" + std::to_string(i)] = {{"hash", hash}, {"size", body.size()}};
+            fake.on("GET", "/assets/" + hash.substr(0, 2) + "/" + hash, FakeResponse::bytes(body));
+        }
+        std::string index = json{{"objects", objects}}.dump();
+        fake.on("GET", "/meta/indexes/e2e.json", FakeResponse::json(index));
+
+        std::string natives = test::zip_bytes({{"META-INF/MANIFEST.MF", "x"}, {"linux/x64/libe2e.so", "native"}});
+        fake.on("GET", "/libs/plain.jar", FakeResponse::bytes("plain"));
+        fake.on("GET", "/libs/natives-linux.jar", FakeResponse::bytes(natives));
+        fake.on("GET", "/maven/org/e2e/natives/1.0/natives-1.0.jar", FakeResponse::bytes("natives java"));
+        fake.on("GET", "/maven/net/fabricmc/fabric-loader/0.20.1/fabric-loader-0.20.1.jar", FakeResponse::bytes("loader"));
+        fake.on("GET", "/client.jar", FakeResponse::bytes(*jar_));
+
+        json document = {
+            {"id", "1.21.11"},
+            {"assets", "e2e"},
+            {"assetIndex", {{"url", fake.url("/meta/indexes/e2e.json")}, {"sha1", sha1(index)}}},
+            {"libraries",
+             {{{"name", "org.e2e:plain:1.0"},
+               {"downloads",
+                {{"artifact",
+                  {{"path", "org/e2e/plain/1.0/plain-1.0.jar"}, {"url", fake.url("/libs/plain.jar")}, {"sha1", sha1("plain")}}}}}},
+              {{"name", "org.e2e:natives:1.0"},
+               {"downloads",
+                {{"classifiers",
+                  {{"natives-linux",
+                    {{"path", "org/e2e/natives/1.0/natives-1.0-natives-linux.jar"},
+                     {"url", fake.url("/libs/natives-linux.jar")},
+                     {"sha1", sha1(natives)}}}}}}}},
+              {{"name", "org.e2e:windows-only:1.0"}, {"rules", {{{"action", "allow"}, {"os", {{"name", "windows"}}}}}}}}},
+            {"downloads", {{"client", {{"url", fake.url("/client.jar")}, {"sha1", sha1(*jar_)}}}}},
+            {"mainClass", "vorn.e2e.Game"},
+            {"arguments",
+             {{"game",
+               {"--username", "${auth_player_name}", "--version", "${version_name}", "--gameDir", "${game_directory}",
+                "--assetIndex", "${assets_index_name}", "--accessToken", "${auth_access_token}", "--userType",
+                "${user_type}", "--versionType", "${version_type}",
+                {{"rules", {{{"action", "allow"}, {"features", {{"has_custom_resolution", true}}}}}},
+                 {"value", {"--width", "${resolution_width}"}}}}}}}};
+        fake.on("GET", "/meta/v/1.21.11.json", FakeResponse::json(document.dump()));
+        fake.on("GET", "/manifest/mc/game/version_manifest_v2.json",
+                FakeResponse::json(json{{"versions",
+                                         {{{"id", "1.21.11"},
+                                           {"type", "release"},
+                                           {"url", fake.url("/meta/v/1.21.11.json")},
+                                           {"releaseTime", "2025-12-01T00:00:00+00:00"}}}}}
+                                       .dump()));
+        fake.on("GET", "/fabric/v2/versions/loader/1.21.11",
+                FakeResponse::json(R"([{"loader":{"version":"0.20.1"}},{"loader":{"version":"0.19.0"}}])"));
+        fake.on("GET", "/fabric/v2/versions/loader/1.21.11/0.20.1/profile/json",
+                FakeResponse::json(R"({"mainClass":"vorn.e2e.Game","arguments":{"jvm":["-Dvorn.e2e.loader=fabric"]},
+                                      "libraries":[{"name":"net.fabricmc:fabric-loader:0.20.1"}]})"));
+
+        // Microsoft sign-in services for the session refresh.
+        fake.on("POST", "/ms/consumers/oauth2/v2.0/token",
+                FakeResponse::json(R"({"access_token":"MS-ACCESS","refresh_token":"MS-REFRESH-2","expires_in":3600})"));
+        fake.on("POST", "/xbl/user/authenticate", FakeResponse::json(R"({"Token":"XBL"})"));
+        fake.on("POST", "/xsts/xsts/authorize",
+                FakeResponse::json(R"({"Token":"XSTS","DisplayClaims":{"xui":[{"uhs":"H"}]}})"));
+        fake.on("POST", "/mc/authentication/login_with_xbox",
+                FakeResponse::json(json{{"access_token", kToken}, {"expires_in", 86400}}.dump()));
+        fake.on("GET", "/mc/minecraft/profile",
+                FakeResponse::json(R"({"id":"PROFILE-U","name":"Steve","skins":[],"capes":[]})"));
+    }
+
+    void write_stores() {
+        KeyFileSecretProtector protector(home.config_home() / "vorn" / "token.key");
+        json accounts = json::array(
+            {{{"id", "ms-00000000aa"}, {"username", "Steve"}, {"uuid", "PROFILE-U"}, {"type", "microsoft"},
+              {"refreshEncrypted", protect_secret(protector, "MS-REFRESH").value()}},
+             {{"id", "offline-0000aaaa"}, {"username", "Tester"}, {"uuid", "offline-uuid"}, {"type", "offline"}}});
+        testing::write_file(home.data_root() / "accounts.json", accounts.dump(2));
+        testing::write_file(home.data_root() / "settings.json",
+                            R"({"activeAccountId":"offline-0000aaaa","msClientId":"client-e2e","msTenant":"consumers",
+                                "backupConfigsOnLaunch":false})");
+        json instances = json::array({instance("inst-fabric", "Fabric", "fabric", java_, "ms-00000000aa"),
+                                      instance("inst-forge", "Forge", "forge", java_, ""),
+                                      instance("inst-old", "Old", "vanilla", java_, "")});
+        instances[2]["mcVersion"] = "1.20.1";
+        testing::write_file(home.data_root() / "instances.json", instances.dump(2));
+        for (const char* folder : {"Fabric", "Forge", "Old"}) {
+            fs::create_directories(home.data_root() / "instances" / folder);
+        }
+    }
+
+    void behave(const std::string& folder, const std::string& what) {
+        testing::write_file(home.data_root() / "instances" / folder / "e2e-behaviour.txt", what);
+    }
+
+    std::vector<std::pair<std::string, std::string>> env() {
+        auto vars = home.env();
+        for (auto [name, path] : std::vector<std::pair<const char*, const char*>>{
+                 {"VORN_VERSION_MANIFEST_URL", "/manifest"},
+                 {"VORN_ASSETS_URL", "/assets"},
+                 {"VORN_FABRIC_META_URL", "/fabric"},
+                 {"VORN_QUILT_META_URL", "/quilt"},
+                 {"VORN_FABRIC_MAVEN_URL", "/maven"},
+                 {"VORN_ADOPTIUM_URL", "/adoptium"},
+                 {"VORN_MS_LOGIN_URL", "/ms"},
+                 {"VORN_XBL_AUTH_URL", "/xbl"},
+                 {"VORN_XSTS_URL", "/xsts"},
+                 {"VORN_MC_SERVICES_URL", "/mc"},
+                 {"VORN_MODRINTH_URL", "/modrinth"}}) {
+            vars.emplace_back(name, fake.url(path));
+        }
+        return vars;
+    }
+
+    static std::vector<json> of(const std::vector<json>& payloads, const std::string& instance_id) {
+        std::vector<json> out;
+        for (const auto& p : payloads) {
+            if (p["instanceId"] == instance_id) out.push_back(p);
+        }
+        return out;
+    }
+    static std::vector<std::string> lines_of(const std::vector<json>& logs) {
+        std::vector<std::string> out;
+        for (const auto& p : logs) out.push_back(p["level"].get<std::string>() + " " + p["line"].get<std::string>());
+        return out;
+    }
+
+    static std::string* jar_;
+    testing::TempHome home;
+    test::FakeServices fake;
+    std::string java_;
+};
+
+std::string* LaunchHarness::jar_ = nullptr;
+
+bool is_exit_of(const json& line, const std::string& instance_id) {
+    return line.value("event", "") == "game-exited" && line["payload"]["instanceId"] == instance_id;
+}
+
+TEST_F(LaunchHarness, FabricGameRunsWithItsFilesAndConsoleAndReportsItsExit) {
+    behave("Fabric", "exit 7");
+    test::LiveHarness harness(VORN_BUILD_DIR "/vorn-harness", env());
+    harness.send(R"({"id":1,"cmd":"launch_instance","args":{"instanceId":"inst-fabric","withVornVisuals":false}})");
+    json answer = harness.answer(1);
+    ASSERT_EQ(answer["ok"], true) << answer;
+    ASSERT_TRUE(answer["value"].is_number_unsigned()) << answer;
+    std::string pid = std::to_string(answer["value"].get<std::uint64_t>());
+    ASSERT_TRUE(harness.wait_for([](const json& l) { return is_exit_of(l, "inst-fabric"); }));
+
+    auto progress = of(harness.events("launch-progress"), "inst-fabric");
+    std::vector<std::string> rows;
+    for (const auto& p : progress) {
+        rows.push_back(p["step"].get<std::string>() + " " + std::to_string(p["progress"].get<int>()) + " " +
+                       p["detail"].get<std::string>() + " | " + p["subDetail"].get<std::string>());
+    }
+    std::string java_major = rows.size() > 7 ? rows[7].substr(rows[7].find("Java ")) : "";
+    EXPECT_THAT(rows, ::testing::ElementsAre(
+                          "game_files 4 Fetching Mojang manifest for 1.21.11 | Resolving version metadata",
+                          "game_files 10 Resolving fabric loader 0.20.1 | Downloading loader profile",
+                          "java 16 Checking Java 21 runtime | Detecting local or Vorn-managed JDK",
+                          "assets 32 Downloading Minecraft 1.21.11 assets | 0 of 3 files",
+                          "assets 74 Downloading Minecraft 1.21.11 from Mojang · 3 of 3 files | 3 of 3 assets verified",
+                          "launch 76 Downloading libraries & client JAR | Verifying SHA-1 checksums",
+                          HasSubstr("launch 94 Starting Minecraft 1.21.11 | Java "),
+                          HasSubstr("running 100 Running E2E Fabric (PID " + pid + ") | vorn.e2e.Game · Java ")));
+    EXPECT_THAT(rows[6], HasSubstr(" · 1024 MB RAM"));
+
+    auto logs = lines_of(of(harness.events("game-log"), "inst-fabric"));
+    EXPECT_THAT(logs, Contains("info [Vorn] Preparing E2E Fabric (1.21.11 · fabric)"));
+    EXPECT_THAT(logs, Contains(HasSubstr("info [Vorn] Using Java ")));
+    EXPECT_THAT(logs, Contains("info 3 of 3 files"));
+    EXPECT_THAT(logs, Contains("info [Vorn] Launched E2E Fabric (PID " + pid + ")"));
+    EXPECT_THAT(logs, Contains("info [main/INFO]: Game started in Fabric"));
+    EXPECT_THAT(logs, Contains("info [main/INFO]: Session token [REDACTED]"));
+    EXPECT_THAT(logs, Contains("warn [main/WARN]: A warning line"));
+    EXPECT_THAT(logs, Contains("error [main/ERROR]: An error line"));
+    EXPECT_THAT(logs, Contains("info [main/INFO]: Natives libe2e.so"));
+    EXPECT_THAT(logs, Contains("info [main/INFO]: Loader fabric"));
+    EXPECT_THAT(logs, Contains("error A line on standard error"));
+    EXPECT_THAT(logs, Contains("warn [Vorn] Game exited with code 7"));
+    EXPECT_THAT(of(harness.events("game-exited"), "inst-fabric"),
+                ::testing::ElementsAre(json{{"exitCode", 7}, {"instanceId", "inst-fabric"}}));
+
+    // The token reached the game's arguments, and nothing else the launcher wrote.
+    fs::path folder = home.data_root() / "instances" / "Fabric";
+    std::string args = slurp(folder / "e2e-args.txt");
+    EXPECT_THAT(args, HasSubstr(std::string("--accessToken\n") + kToken + "\n"));
+    EXPECT_THAT(args, HasSubstr("--username\nSteve\n--version\n1.21.11\n--gameDir\n" + folder.string() + "\n"));
+    EXPECT_THAT(args, HasSubstr("--userType\nmsa\n--versionType\nrelease\n"));
+    EXPECT_THAT(args, Not(HasSubstr("--width")));
+    for (const auto& line : harness.lines()) EXPECT_THAT(line.dump(), Not(HasSubstr(kToken)));
+
+    // Files in place; the record carries the launch's marks.
+    fs::path game = home.data_root() / "game";
+    EXPECT_TRUE(fs::exists(game / "versions" / "1.21.11" / "1.21.11.json"));
+    EXPECT_EQ(slurp(game / "versions" / "1.21.11" / "1.21.11.jar"), *jar_);
+    EXPECT_TRUE(fs::exists(game / "libraries" / "net/fabricmc/fabric-loader/0.20.1/fabric-loader-0.20.1.jar"));
+    EXPECT_FALSE(fs::exists(game / "libraries" / "org/e2e/windows-only"));
+    json stored = json::parse(slurp(home.data_root() / "instances.json"));
+    EXPECT_EQ(stored[0]["prepared"], true);
+    EXPECT_EQ(stored[0]["loader"], "fabric");
+    EXPECT_EQ(stored[0]["loaderVersion"], "");
+    EXPECT_EQ(stored[0]["vornVisuals"], false);
+    EXPECT_NE(stored[0]["lastPlayed"], "");
+    EXPECT_EQ(stored[1]["prepared"], false);
+
+    // A second launch finds every game file in place: only the manifest, loader list and profile are asked.
+    fake.clear_log();
+    behave("Fabric", "exit 0");
+    harness.send(R"({"id":2,"cmd":"launch_instance","args":{"instanceId":"inst-fabric"}})");
+    ASSERT_EQ(harness.answer(2)["ok"], true);
+    std::vector<std::string> asked;
+    for (const auto& r : fake.requests()) asked.push_back(r.path);
+    EXPECT_THAT(asked, ::testing::UnorderedElementsAre("/manifest/mc/game/version_manifest_v2.json",
+                                                        "/fabric/v2/versions/loader/1.21.11",
+                                                        "/fabric/v2/versions/loader/1.21.11/0.20.1/profile/json"));
+    ASSERT_TRUE(harness.wait_for([](const json& l) {
+        return is_exit_of(l, "inst-fabric") && l["payload"]["exitCode"] == 0;
+    }));
+    EXPECT_EQ(harness.finish(), 0);
+}
+
+TEST_F(LaunchHarness, StopRefusedSecondLaunchCrashAnalysisAndCompanionRefusal) {
+    behave("Forge", "wait");
+    test::LiveHarness harness(VORN_BUILD_DIR "/vorn-harness", env());
+    harness.send(R"({"id":1,"cmd":"launch_instance","args":{"instanceId":"inst-forge","quickPlayServer":null}})");
+    ASSERT_EQ(harness.answer(1)["ok"], true) << harness.answer(1);
+    ASSERT_TRUE(harness.wait_for([](const json& l) {
+        return l.value("event", "") == "game-log" && l["payload"]["line"] == "[main/INFO]: Waiting to be stopped";
+    }));
+    harness.send(R"({"id":2,"cmd":"launch_instance","args":{"instanceId":"inst-forge"}})");
+    EXPECT_EQ(harness.answer(2)["error"], "This instance is already running.");
+
+    harness.send(R"({"id":3,"cmd":"stop_instance","args":{"instanceId":"inst-forge"}})");
+    EXPECT_EQ(harness.answer(3)["value"], true);
+    ASSERT_TRUE(harness.wait_for([](const json& l) { return is_exit_of(l, "inst-forge"); }));
+    EXPECT_THAT(of(harness.events("game-exited"), "inst-forge"),
+                ::testing::ElementsAre(json{{"exitCode", nullptr}, {"instanceId", "inst-forge"}}));
+    auto logs = lines_of(of(harness.events("game-log"), "inst-forge"));
+    EXPECT_THAT(logs, Contains("warn [Vorn] Game exited with code stopped"));
+    EXPECT_THAT(logs, Contains("info [main/INFO]: Loader none"));
+    EXPECT_THAT(logs, Contains("info [main/INFO]: Session token 0"));
+    for (const auto& p : of(harness.events("launch-progress"), "inst-forge")) EXPECT_NE(p["progress"], 10);
+    harness.send(R"({"id":4,"cmd":"stop_instance","args":{"instanceId":"inst-forge"}})");
+    EXPECT_EQ(harness.answer(4)["value"], false);
+
+    // The companion mod needs 1.21.11 or later; the old instance then launches without it and crashes.
+    harness.send(R"({"id":5,"cmd":"launch_instance","args":{"instanceId":"inst-old","withVornVisuals":true}})");
+    EXPECT_EQ(harness.answer(5)["error"], "Vorn Visuals requires Minecraft 1.21.11 or above (this instance is 1.20.1).");
+    harness.send(R"({"id":6,"cmd":"launch_instance","args":{"instanceId":"inst-old"}})");
+    EXPECT_EQ(harness.answer(6)["error"], "Minecraft version 1.20.1 not found in Mojang manifest.");
+    harness.send(R"({"id":7,"cmd":"launch_instance","args":{"instanceId":"nope"}})");
+    EXPECT_EQ(harness.answer(7)["error"], "Instance not found");
+    EXPECT_EQ(harness.finish(), 0);
+}
+
+TEST_F(LaunchHarness, CrashedGameIsExplained) {
+    behave("Forge", "crash");
+    test::LiveHarness harness(VORN_BUILD_DIR "/vorn-harness", env());
+    harness.send(R"({"id":1,"cmd":"launch_instance","args":{"instanceId":"inst-forge"}})");
+    ASSERT_EQ(harness.answer(1)["ok"], true) << harness.answer(1);
+    ASSERT_TRUE(harness.wait_for([](const json& l) { return is_exit_of(l, "inst-forge"); }));
+    EXPECT_EQ(of(harness.events("game-exited"), "inst-forge").at(0)["exitCode"], 1);
+    harness.send(R"({"id":2,"cmd":"get_crash_analysis","args":{"instanceId":"inst-forge"}})");
+    json analysis = harness.answer(2)["value"];
+    EXPECT_EQ(analysis["hasLog"], true);
+    EXPECT_EQ(analysis["hasCrash"], true);
+    EXPECT_EQ(analysis["cause"], "Description: Rendering overlay");
+    EXPECT_EQ(analysis["tail"], json({"[main/INFO]: start", "[main/ERROR]: boom"}));
+    EXPECT_EQ(harness.finish(), 0);
+}
+
+}  // namespace
+}  // namespace vorn
