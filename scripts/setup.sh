@@ -12,6 +12,7 @@ packages=(
     default-jdk-headless
     nodejs npm
     xvfb xauth x11-utils imagemagick chromium
+    fonts-inter fonts-jetbrains-mono
 )
 
 missing=()

@@ -30,6 +30,9 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     sourcemap: false,
     target: 'es2022',
+    // The style sheet targets the two engines that show it (the window's WebKitGTK and the test browser),
+    // so the minifier keeps the standard properties such as backdrop-filter beside their prefixed forms.
+    cssTarget: ['chrome120', 'safari17'],
     rollupOptions: {
       output: {
         codeSplitting: false,

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "shell/core/bridge.h"
 #include "shell/core/bridge_script.h"
@@ -319,6 +320,40 @@ struct GtkShell::Impl final : ShellHost {
         webkit_web_view_load_uri(web_view, std::string(kAppStartUrl).c_str());
     }
 
+    // Release builds show no engine menu (back, reload, ...): text fields keep their editing actions and
+    // selected text its copy; a right click anywhere else shows nothing. Debug builds keep the engine's menu
+    // for the inspector.
+    static gboolean context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                                 gpointer) {
+#ifdef VORN_DEVTOOLS
+        (void)menu;
+        (void)hit;
+        return FALSE;
+#else
+        const bool editable = webkit_hit_test_result_context_is_editable(hit);
+        const bool selection = webkit_hit_test_result_context_is_selection(hit);
+        if (!editable && !selection) return TRUE;
+        std::vector<WebKitContextMenuItem*> drop;
+        for (GList* it = webkit_context_menu_get_items(menu); it; it = it->next) {
+            auto* item = static_cast<WebKitContextMenuItem*>(it->data);
+            switch (webkit_context_menu_item_get_stock_action(item)) {
+                case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+                case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+                    break;
+                case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+                case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+                case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+                    if (!editable) drop.push_back(item);
+                    break;
+                default:
+                    drop.push_back(item);
+            }
+        }
+        for (WebKitContextMenuItem* item : drop) webkit_context_menu_remove(menu, item);
+        return webkit_context_menu_get_n_items(menu) == 0;
+#endif
+    }
+
     static gboolean remember_press(GtkWidget*, GdkEventButton* event, gpointer data) {
         auto* self = static_cast<Impl*>(data);
         if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
@@ -458,6 +493,7 @@ struct GtkShell::Impl final : ShellHost {
         webkit_web_view_set_background_color(web_view, &background);
         g_signal_connect(web_view, "decide-policy", G_CALLBACK(&Impl::decide_policy), this);
         g_signal_connect(web_view, "load-changed", G_CALLBACK(&Impl::load_changed), this);
+        g_signal_connect(web_view, "context-menu", G_CALLBACK(&Impl::context_menu), this);
         g_signal_connect(web_view, "button-press-event", G_CALLBACK(&Impl::remember_press), this);
         g_signal_connect(web_view, "button-release-event", G_CALLBACK(&Impl::forget_press), this);
         // A page-opened window is never created; decide-policy has already dealt with its address.

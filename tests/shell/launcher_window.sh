@@ -11,7 +11,7 @@ trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null' EXIT
 fail() { echo "FAIL $*"; cat "$HOME/launcher.err"; exit 1; }
 
 accounts="$XDG_DATA_HOME/Vorn/accounts.json"
-for _ in $(seq 1 200); do
+for _ in $(seq 1 600); do
     [[ -s $accounts ]] && break
     kill -0 "$pid" 2>/dev/null || fail "the launcher exited early"
     sleep 0.1
@@ -24,8 +24,13 @@ geometry=$(xwininfo -root -tree | grep '"Vorn"' | grep -o '[0-9]*x[0-9]*+' | gre
 [[ $geometry == 1220x760+ ]] || fail "window geometry is '$geometry', not 1220x760"
 echo "ok   the window is 1220 x 760"
 
-sleep 2  # let the page paint
-import -window root "$shot" || fail "import could not take a screenshot"
-colours=$(convert "$shot" -crop 1220x760+190+120 +repage -format %k info:)
+# The page paints in its own time: take screenshots until one shows it (at most about 40 s).
+colours=0
+for _ in $(seq 1 160); do
+    import -window root "$shot" || fail "import could not take a screenshot"
+    colours=$(convert "$shot" -crop 1220x760+190+120 +repage -format %k info:)
+    ((colours > 32)) && break
+    sleep 0.25
+done
 ((colours > 32)) || fail "the screenshot is blank ($colours colours)"
 echo "ok   the screenshot shows the window ($colours colours)"

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -111,6 +112,49 @@ std::pair<double, std::size_t> colour_spread(GdkPixbuf* shot, int x, int y, int 
     return {total ? static_cast<double>(top) / total : 1.0, counts.size()};
 }
 
+// Offers the view a context menu of a few engine items for a hit of the given kind, as a right click does.
+// Gives whether the menu was suppressed and the actions left in it.
+std::pair<bool, std::vector<int>> offer_context_menu(WebKitWebView* view, guint context) {
+    WebKitContextMenu* menu = webkit_context_menu_new();
+    for (auto action : {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_RELOAD,
+                        WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY,
+                        WEBKIT_CONTEXT_MENU_ACTION_PASTE, WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT}) {
+        webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action(action));
+    }
+    auto* hit = WEBKIT_HIT_TEST_RESULT(g_object_new(WEBKIT_TYPE_HIT_TEST_RESULT, "context", context, nullptr));
+    GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
+    gboolean suppressed = FALSE;
+    g_signal_emit_by_name(view, "context-menu", menu, event, hit, &suppressed);
+    std::vector<int> left;
+    for (GList* it = webkit_context_menu_get_items(menu); it; it = it->next) {
+        left.push_back(webkit_context_menu_item_get_stock_action(static_cast<WebKitContextMenuItem*>(it->data)));
+    }
+    gdk_event_free(event);
+    g_object_unref(hit);
+    g_object_unref(menu);
+    return {suppressed != FALSE, left};
+}
+
+void check_context_menus(WebKitWebView* view) {
+#ifdef VORN_DEVTOOLS
+    auto [suppressed, left] = offer_context_menu(view, WEBKIT_HIT_TEST_RESULT_CONTEXT_DOCUMENT);
+    check(!suppressed && left.size() == 6, "the engine's context menu stays in debug builds");
+#else
+    auto [page_suppressed, page_left] = offer_context_menu(view, WEBKIT_HIT_TEST_RESULT_CONTEXT_DOCUMENT);
+    check(page_suppressed, "a right click on the page shows no engine menu (release build)");
+    auto [field_suppressed, field_left] = offer_context_menu(
+        view, WEBKIT_HIT_TEST_RESULT_CONTEXT_DOCUMENT | WEBKIT_HIT_TEST_RESULT_CONTEXT_EDITABLE);
+    check(!field_suppressed && field_left == std::vector<int>{WEBKIT_CONTEXT_MENU_ACTION_CUT,
+                                                              WEBKIT_CONTEXT_MENU_ACTION_COPY,
+                                                              WEBKIT_CONTEXT_MENU_ACTION_PASTE},
+          "a text field keeps cut, copy and paste only");
+    auto [text_suppressed, text_left] = offer_context_menu(
+        view, WEBKIT_HIT_TEST_RESULT_CONTEXT_DOCUMENT | WEBKIT_HIT_TEST_RESULT_CONTEXT_SELECTION);
+    check(!text_suppressed && text_left == std::vector<int>{WEBKIT_CONTEXT_MENU_ACTION_COPY},
+          "selected text keeps copy only");
+#endif
+}
+
 struct Probe {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
@@ -118,7 +162,11 @@ struct Probe {
     std::string screenshot;
     std::atomic<bool> first_command_seen = false;
     std::string first_command;
+    gint64 shot_deadline = 0;
+    gint64 resize_deadline = 0;
 };
+
+gboolean look_at_window(gpointer data);
 
 void inspect_front_end(Probe& probe) {
     int width = 0, height = 0;
@@ -142,40 +190,61 @@ void inspect_front_end(Probe& probe) {
 #endif
     check(webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(probe.view)) == devtools_expected,
           devtools_expected ? "developer tools are on (debug build)" : "developer tools are off (release build)");
+    check_context_menus(probe.view);
     const char* uri = webkit_web_view_get_uri(probe.view);
     check(uri && std::string(uri) == "vorn://app/index.html", std::string("page is vorn://app/index.html: ") +
                                                                   (uri ? uri : "(none)"));
 
+    // The page paints in its own time: screenshots are taken until one shows the window (or time is up).
+    probe.shot_deadline = g_get_monotonic_time() + 40 * G_USEC_PER_SEC;
+    g_timeout_add(250, &look_at_window, &probe);
+}
+
+// Takes a screenshot of the screen; true when it could be read, with the colour spread of the window's area.
+bool screenshot_window(Probe& probe, double& top_share, std::size_t& colours) {
     gchar* argv[] = {const_cast<gchar*>("import"), const_cast<gchar*>("-window"), const_cast<gchar*>("root"),
                      const_cast<gchar*>(probe.screenshot.c_str()), nullptr};
     gint status = -1;
     GError* error = nullptr;
-    bool ran = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status,
-                            &error);
-    check(ran && status == 0, "import took a screenshot");
+    const bool ran = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
+                                  &status, &error);
     if (error) g_error_free(error);
-    if (GdkPixbuf* shot = gdk_pixbuf_new_from_file(probe.screenshot.c_str(), nullptr)) {
-        auto [top_share, colours] = colour_spread(shot, x, y, std::min(1220, gdk_pixbuf_get_width(shot) - x),
-                                                  std::min(760, gdk_pixbuf_get_height(shot) - y));
-        check(top_share < 0.9 && colours > 32, "screenshot of the window is not blank (" +
-                                                   std::to_string(colours) + " colours, top colour " +
-                                                   std::to_string(static_cast<int>(top_share * 100)) + "%)");
-        g_object_unref(shot);
-    } else {
-        check(false, "screenshot can be read");
-    }
+    if (!ran || status != 0) return false;
+    GdkPixbuf* shot = gdk_pixbuf_new_from_file(probe.screenshot.c_str(), nullptr);
+    if (!shot) return false;
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(probe.window), &x, &y);
+    std::tie(top_share, colours) = colour_spread(shot, x, y, std::min(1220, gdk_pixbuf_get_width(shot) - x),
+                                                 std::min(760, gdk_pixbuf_get_height(shot) - y));
+    g_object_unref(shot);
+    return true;
+}
 
-    // The window refuses to shrink below its minimum size.
+gboolean look_at_window(gpointer data) {
+    auto& probe = *static_cast<Probe*>(data);
+    double top_share = 1.0;
+    std::size_t colours = 0;
+    const bool taken = screenshot_window(probe, top_share, colours);
+    const bool painted = taken && top_share < 0.9 && colours > 32;
+    if (!painted && g_get_monotonic_time() < probe.shot_deadline) return G_SOURCE_CONTINUE;
+    check(taken, "import took a screenshot that can be read");
+    check(painted, "screenshot of the window is not blank (" + std::to_string(colours) + " colours, top colour " +
+                       std::to_string(static_cast<int>(top_share * 100)) + "%)");
+
+    // The window refuses to shrink below its minimum size: wait until the resize has been answered.
     gtk_window_resize(GTK_WINDOW(probe.window), 400, 300);
-    g_timeout_add(1000, +[](gpointer data) -> gboolean {
+    probe.resize_deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    g_timeout_add(50, +[](gpointer data) -> gboolean {
         auto* p = static_cast<Probe*>(data);
         int w = 0, h = 0;
         gtk_window_get_size(GTK_WINDOW(p->window), &w, &h);
-        check(w >= 980 && h >= 640, "window stays at least 980 x 640 (got " + std::to_string(w) + " x " +
-                                        std::to_string(h) + ")");
+        if (w == 1220 && h == 760 && g_get_monotonic_time() < p->resize_deadline) return G_SOURCE_CONTINUE;
+        check(w >= 980 && h >= 640 && !(w == 1220 && h == 760),
+              "window shrinks to no less than 980 x 640 (got " + std::to_string(w) + " x " + std::to_string(h) + ")");
         p->shell->request_exit(failures ? 1 : 0);
         return G_SOURCE_REMOVE;
     }, &probe);
+    return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -208,13 +277,9 @@ int main(int argc, char** argv) {
         if (mode == "front-end") {
             if (probe.first_command_seen.exchange(true)) return;
             probe.first_command = name;
-            // Give the page a moment to paint, then look at the window from the outside.
             vorn::post_to_ui([&] {
                 check(true, "the page's first command reached the dispatcher: " + probe.first_command);
-                g_timeout_add(2500, +[](gpointer data) -> gboolean {
-                    inspect_front_end(*static_cast<Probe*>(data));
-                    return G_SOURCE_REMOVE;
-                }, &probe);
+                inspect_front_end(probe);
             });
         } else if (name == "report") {
             json results = json::parse(args, nullptr, false);
@@ -232,7 +297,7 @@ int main(int argc, char** argv) {
     };
 
     // The whole probe must finish well within the test's time-out.
-    g_timeout_add_seconds(60, +[](gpointer data) -> gboolean {
+    g_timeout_add_seconds(100, +[](gpointer data) -> gboolean {
         check(false, "the probe finished in time");
         static_cast<vorn::GtkShell*>(data)->request_exit(1);
         return G_SOURCE_REMOVE;

@@ -47,6 +47,16 @@ export async function serveDist(dir) {
   return { url: `http://127.0.0.1:${server.address().port}`, close: () => new Promise((r) => server.close(r)) };
 }
 
+/**
+ * A fresh browser context for one test: the test viewport, nothing leaves the machine, and reduced motion,
+ * so the page turns its transitions and animations off and every value read is the end state.
+ */
+export async function newContext(browser, options = {}) {
+  const context = await browser.newContext({ viewport: VIEWPORT, reducedMotion: 'reduce', ...options });
+  await keepLocal(context);
+  return context;
+}
+
 /** Nothing leaves the machine: requests to any host but loopback are answered with an empty 204. */
 export async function keepLocal(context) {
   await context.route(

@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { healthy, instance, settings } from './fixtures.mjs';
 import { startHarness } from './harness.mjs';
 import { harnessScreenTests, screenTests } from './screens.mjs';
-import { VIEWPORT, eventually, expect, keepLocal, launchBrowser, runSuite, serveDist } from './lib.mjs';
+import { VIEWPORT, eventually, expect, launchBrowser, newContext, runSuite, serveDist } from './lib.mjs';
 
 const ui = join(dirname(fileURLToPath(import.meta.url)), '..');
 const dist = join(ui, 'dist');
@@ -24,9 +24,8 @@ const browser = await launchBrowser();
 const server = await serveDist(dist);
 
 /** Opens the page with a mock native side answering from `responses` ({cmd: {value} | {error}}). */
-async function open(responses, { colorScheme = 'dark', shell = {} } = {}) {
-  const context = await browser.newContext({ viewport: VIEWPORT, colorScheme });
-  await keepLocal(context);
+async function open(responses, { colorScheme = 'dark', shell = {}, viewport = VIEWPORT } = {}) {
+  const context = await newContext(browser, { colorScheme, viewport });
   await context.addInitScript(
     ({ responses, shell }) => {
       window.__mockResponses = responses;
@@ -92,6 +91,10 @@ const tests = [
       expect((html.match(/rel="stylesheet"/g) ?? []).length, 'style sheets').toBe(1);
       expect(html).toContain('<title>Vorn</title>');
       expect(html).toContain('<html lang="en">');
+      // The minifier keeps the standard backdrop-filter beside the prefixed one WebKit needs.
+      const css = readFileSync(join(dist, 'assets', files.find((f) => f.endsWith('.css'))), 'utf8');
+      expect(/[{;]backdrop-filter:blur/.test(css), 'standard backdrop-filter kept').toBe(true);
+      expect(/-webkit-backdrop-filter:blur/.test(css), 'prefixed backdrop-filter kept').toBe(true);
     },
   },
   {
@@ -142,10 +145,14 @@ const tests = [
         const pills = ['Home', 'Modpacks', 'Mods', 'Servers', 'Wardrobe', 'Versions', 'Patch notes'];
         const ids = ['home', 'modpacks', 'mods', 'servers', 'wardrobe', 'versions', 'patch-notes'];
         expect(await page.locator('.nav-pill').allInnerTexts()).toEqual(pills);
+        // The tray keeps its geometry whichever pill is active.
+        const boxes = () => page.locator('.nav-pill').evaluateAll((els) => els.map((e) => JSON.stringify(e.getBoundingClientRect())));
+        const still = await boxes();
         for (let i = pills.length - 1; i >= 0; i--) {
           await page.getByRole('button', { name: pills[i], exact: true }).click();
-          expect(await view()).toBe(ids[i]);
+          await eventually(async () => expect(await view()).toBe(ids[i]));
           expect(await page.locator('.nav-pill.active').innerText()).toBe(pills[i]);
+          expect(await boxes(), `pill boxes with ${pills[i]} active`).toEqual(still);
         }
         await page.getByRole('button', { name: 'Settings', exact: true }).click();
         expect(await view()).toBe('settings');
@@ -160,6 +167,20 @@ const tests = [
       }),
   },
   {
+    name: 'the smallest window (980 x 640) shows every view pill whole',
+    run: () =>
+      withPage(healthy(), { viewport: { width: 980, height: 640 } }, async (page) => {
+        await eventually(async () => expect((await cards(page)).length).toBe(4));
+        const tray = await page.locator('.nav-tray').boundingBox();
+        for (const pill of await page.locator('.nav-pill').all()) {
+          const box = await pill.boundingBox();
+          const inside = box.x >= tray.x && box.x + box.width <= tray.x + tray.width + 0.5;
+          expect(inside, `${await pill.innerText()} at ${box.x}..${box.x + box.width} in ${tray.x}..${tray.x + tray.width}`).toBe(true);
+        }
+        await shot(page, 'smallest-window');
+      }),
+  },
+  {
     name: 'account menu: lists accounts, switches, signs in, manages, closes outside',
     run: () =>
       withPage(healthy(), {}, async (page) => {
@@ -169,6 +190,9 @@ const tests = [
         expect(await menu.locator('.account-row b').allInnerTexts()).toEqual(['Player', 'Aurelia_Sky']);
         expect(await menu.locator('.account-row-text span').allInnerTexts()).toEqual(['Offline', 'Microsoft']);
         expect(await menu.locator('.account-row', { hasText: 'Player' }).locator('.account-check').count()).toBe(1);
+        // Nothing beneath competes with the menu's text.
+        const alpha = await menu.evaluate((e) => Number(getComputedStyle(e).backgroundColor.match(/[\d.]+(?=\))/)?.[0] ?? 1));
+        expect(alpha >= 0.95, `menu background alpha ${alpha}`).toBe(true);
         await shot(page, 'account-menu');
         // A click inside the menu does not close it; outside does.
         await menu.locator('.menu-divider').click({ force: true });
@@ -284,7 +308,6 @@ const tests = [
         expect(await page.locator('.bg-stars').count()).toBe(0);
         const text = await page.locator('.instance-card-name').first().evaluate((e) => getComputedStyle(e).color);
         expect(text).toBe('rgb(20, 19, 43)');
-        await page.waitForTimeout(400);
         await shot(page, 'home-light-first-light');
       });
       await withPage(healthy({ settings: settings({ accentColor: '#E0457B' }) }), {}, async (page) => {
@@ -292,8 +315,8 @@ const tests = [
         expect(await page.evaluate(() => document.documentElement.dataset.appearance)).toBe('dark');
         expect(await page.getByTestId('bg-picture').evaluate((e) => e.style.filter)).toBe('saturate(1.08) brightness(0.96)');
         expect(await page.locator('.bg-stars .shooting-star').count()).toBe(1);
-        const pill = await page.locator('.nav-pill.active').evaluate((e) => getComputedStyle(e).backgroundColor);
-        expect(pill).toBe('rgb(224, 69, 123)');
+        const pill = () => page.locator('.nav-pill.active').evaluate((e) => getComputedStyle(e).backgroundColor);
+        await eventually(async () => expect(await pill()).toBe('rgb(224, 69, 123)'));
         await shot(page, 'home-dark-rose-accent');
       });
       for (const [scheme, expected] of [['light', 'light'], ['dark', 'dark']]) {
@@ -343,8 +366,7 @@ const tests = [
     run: async () => {
       const harness = await startHarness(dist);
       if (harness.skip) return harness;
-      const context = await browser.newContext({ viewport: VIEWPORT });
-      await keepLocal(context);
+      const context = await newContext(browser);
       try {
         const page = await context.newPage();
         const errors = [];

@@ -1,13 +1,26 @@
+import { useEffect } from 'react';
 import backgroundUrl from '../assets/vorn-horizon-bg.jpg';
 import { backgroundFilter, tintBackground, type ResolvedAppearance } from '../root/appearance';
+import { frostedPicture } from './frost';
 
 export function BackgroundScene({ theme, appearance, accent }: { theme: string; appearance: ResolvedAppearance; accent: string }) {
+  const filter = backgroundFilter(theme, appearance);
+  // The glass panels show a frosted copy of the scene's picture (see frost.ts).
+  useEffect(() => {
+    let current = true;
+    void frostedPicture(backgroundUrl, filter).then((frost) => {
+      if (current && frost) document.documentElement.style.setProperty('--scene-frost', `url(${frost})`);
+    });
+    return () => {
+      current = false;
+    };
+  }, [filter]);
   return (
     <div className="bg-scene" aria-hidden="true">
       <div
         className="bg-picture"
         data-testid="bg-picture"
-        style={{ backgroundImage: `url(${backgroundUrl})`, filter: backgroundFilter(theme, appearance) }}
+        style={{ backgroundImage: `url(${backgroundUrl})`, filter }}
       />
       <div className="bg-tint" style={{ background: tintBackground(accent, appearance) }} />
       {appearance === 'dark' && (

@@ -34,6 +34,7 @@ export function TopBar(p: Props) {
             key={pill.view}
             type="button"
             className={`nav-pill${p.view === pill.view ? ' active' : ''}`}
+            data-label={pill.label}
             aria-current={p.view === pill.view ? 'page' : undefined}
             onClick={() => p.onNavigate(pill.view)}
           >
@@ -49,6 +50,7 @@ export function TopBar(p: Props) {
             aria-haspopup="menu"
             aria-expanded={p.menuOpen}
             data-testid="account-pill"
+            title={p.active?.username ?? 'Player'}
             onClick={(e) => {
               e.stopPropagation();
               p.onToggleMenu();

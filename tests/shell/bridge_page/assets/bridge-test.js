@@ -12,9 +12,14 @@ async function rejection(promise, expected) {
   }
 }
 
-async function waitFor(condition, ms) {
+// Polls until the condition holds or the time is up; `refresh` fetches what the condition reads.
+async function waitFor(condition, ms, refresh = async () => {}) {
   const end = Date.now() + ms;
-  while (!condition() && Date.now() < end) await sleep(20);
+  await refresh();
+  while (!condition() && Date.now() < end) {
+    await sleep(20);
+    await refresh();
+  }
   return condition();
 }
 
@@ -84,16 +89,25 @@ try {
   checks['events from two threads arrive complete and in order'] = ordered || `got ${ticks.length}`;
   unlisten();
   unlisten();
+  // A second listener still subscribed tells when the later ticks have all been delivered.
+  const later = [];
+  const stopLater = await native.listen('tick', (payload) => later.push(payload));
   await native.invoke('emit_ticks', { count: 5 });
-  await sleep(300);
-  checks['no events after unlisten'] = ticks.length === 600 || `got ${ticks.length}`;
+  await waitFor(() => later.length >= 10, 10000);
+  checks['no events after unlisten'] = (later.length === 10 && ticks.length === 600) || `got ${ticks.length}, ${later.length}`;
+  stopLater();
 
+  // The scripted navigation asks the window first (its timer runs before the task after it), so once the
+  // later link click has reached the opener, the navigation has been decided; had it gone through, this
+  // script would have ended with its page.
   location.href = 'https://example.com/navigated';
-  await sleep(500);
-  checks['navigation stays on our origin'] = location.href === 'vorn://app/index.html' || location.href;
+  await new Promise((resolve) => setTimeout(resolve, 0));
   document.getElementById('out').click();
-  await sleep(500);
-  const opened = await native.invoke('opened_urls', {});
+  let opened = [];
+  await waitFor(() => opened.includes('https://example.com/from-link'), 10000, async () => {
+    opened = await native.invoke('opened_urls', {});
+  });
+  checks['navigation stays on our origin'] = location.href === 'vorn://app/index.html' || location.href;
   checks['a clicked link opens in the system browser'] =
     opened.includes('https://example.com/from-link') || JSON.stringify(opened);
   checks['a scripted navigation is not handed to the browser'] = !opened.includes('https://example.com/navigated');
