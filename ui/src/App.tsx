@@ -46,6 +46,7 @@ export function App({ client }: { client: CommandClient }) {
           runningIds={state.runningIds}
           appVersion={state.appVersion}
           menuInstanceId={state.contextMenuInstanceId}
+          isLaunchBlocked={derived.isLaunchBlocked}
           onCreate={h.openNewInstance}
           onSelect={(id) => h.selectInstance(id, true)}
           onToggleMenu={h.toggleContextMenu}

@@ -11,6 +11,8 @@ interface Props {
   runningIds: ReadonlySet<string>;
   appVersion: string;
   menuInstanceId: string | null;
+  /** Play is closed while the instance runs or its launch is on its way. */
+  isLaunchBlocked?: (id: string) => boolean;
   onCreate: () => void;
   onSelect: (id: string) => void;
   onToggleMenu: (id: string) => void;
@@ -98,6 +100,7 @@ export function Sidebar(p: Props) {
         <InstanceMenu
           instance={menuInstance}
           canDelete={p.instances.length > 1}
+          canPlay={!p.isLaunchBlocked?.(menuInstance.id)}
           list={listRef.current}
           actions={p.menu}
         />
@@ -111,11 +114,13 @@ const MENU_WIDTH = 185;
 function InstanceMenu({
   instance,
   canDelete,
+  canPlay,
   list,
   actions,
 }: {
   instance: Instance;
   canDelete: boolean;
+  canPlay: boolean;
   list: HTMLElement | null;
   actions: Props['menu'];
 }) {
@@ -138,8 +143,8 @@ function InstanceMenu({
     };
   }, [instance.id, list]);
 
-  const item = (label: string, icon: ReactNode, run: () => void, danger = false) => (
-    <button type="button" role="menuitem" className={`menu-item${danger ? ' danger' : ''}`} onClick={run}>
+  const item = (label: string, icon: ReactNode, run: () => void, danger = false, disabled = false) => (
+    <button type="button" role="menuitem" className={`menu-item${danger ? ' danger' : ''}`} onClick={run} disabled={disabled}>
       {icon}
       {label}
     </button>
@@ -154,7 +159,7 @@ function InstanceMenu({
       style={position ? { top: position.top, left: position.left } : { visibility: 'hidden' }}
       onClick={(e) => e.stopPropagation()}
     >
-      {item(' Play', <Play size={14} />, () => actions.play(instance))}
+      {item(' Play', <Play size={14} />, () => actions.play(instance), false, !canPlay)}
       {item(' Settings', <SlidersHorizontal size={14} />, () => actions.settings(instance))}
       {item(' Open Folder', <FolderOpen size={14} />, () => actions.openFolder(instance))}
       {item(' Duplicate', <Copy size={14} />, () => actions.duplicate(instance))}

@@ -28,6 +28,8 @@ export interface RootState {
   dataDir: string;
   appVersion: string;
   runningIds: ReadonlySet<string>;
+  /** Instances whose launch command has been sent and not yet answered. */
+  launchingIds: ReadonlySet<string>;
   launchProgress: Readonly<Record<string, LaunchProgressPayload>>;
   consoleLines: Readonly<Record<string, GameLogPayload[]>>;
   importProgress: ImportProgressPayload | null;
@@ -60,6 +62,7 @@ export const initialState: RootState = {
   dataDir: '',
   appVersion: INITIAL_APP_VERSION,
   runningIds: new Set(),
+  launchingIds: new Set(),
   launchProgress: {},
   consoleLines: {},
   importProgress: null,
@@ -117,6 +120,15 @@ export const applyGameLog =
 export const applyGameExited =
   (instanceId: string): Transition =>
   (s) => ({ ...s, runningIds: withoutId(s.runningIds, instanceId) });
+
+export const markLaunching =
+  (instanceId: string, launching: boolean): Transition =>
+  (s) => ({ ...s, launchingIds: launching ? withId(s.launchingIds, instanceId) : withoutId(s.launchingIds, instanceId) });
+
+/** One launch at a time: an instance that runs, or whose launch is on its way, cannot be launched. */
+export function isLaunchBlocked(s: Pick<RootState, 'runningIds' | 'launchingIds'>, instanceId: string): boolean {
+  return s.runningIds.has(instanceId) || s.launchingIds.has(instanceId);
+}
 
 export const clearConsole =
   (instanceId: string): Transition =>

@@ -154,6 +154,51 @@ describe('launch and stop', () => {
     expect(state().runningIds.size).toBe(0);
   });
 
+  it('sends one launch at a time and leaves a running game alone', async () => {
+    let answer: (pid: number) => void = () => undefined;
+    const { state, h, transport } = start({
+      launch_instance: () => new Promise<number>((resolve) => (answer = resolve)),
+    });
+    await settle();
+    act(() => {
+      h().onPlay();
+      h().onPlay();
+      h().menuPlay(state().instances[0]);
+      h().onJoinServer('play.example.org');
+    });
+    await settle();
+    expect(transport.callsOf('launch_instance')).toHaveLength(1);
+    expect(state().launchingIds.has('vorn-default')).toBe(true);
+    act(() => answer(4242));
+    await settle();
+    expect(state().launchingIds.size).toBe(0);
+
+    // Running now: Play sends nothing and the console and progress stay.
+    const running = { instanceId: 'vorn-default', step: 'running', progress: 100, detail: 'Running', subDetail: '' };
+    act(() => transport.emit('launch-progress', running));
+    act(() => transport.emit('game-log', { instanceId: 'vorn-default', level: 'info', line: 'in game' }));
+    act(() => h().onPlay());
+    await settle();
+    expect(transport.callsOf('launch_instance')).toHaveLength(1);
+    expect(state().consoleLines['vorn-default']).toHaveLength(1);
+    expect(state().launchProgress['vorn-default']).toEqual(running);
+
+    // A failed launch opens the way again.
+    act(() => transport.emit('game-exited', { instanceId: 'vorn-default', exitCode: 0 }));
+    transport.setScenario({
+      commands: {
+        launch_instance: () => {
+          throw 'No Java runtime found';
+        },
+      },
+    });
+    act(() => h().onPlay());
+    await settle();
+    act(() => h().onPlay());
+    await settle();
+    expect(transport.callsOf('launch_instance')).toHaveLength(3);
+  });
+
   it('a stop removes the instance from the running set and says so', async () => {
     const { state, h } = start({
       get_bootstrap: () =>

@@ -28,6 +28,8 @@ import {
   applySignedIn,
   clearConsole,
   initialState,
+  isLaunchBlocked,
+  markLaunching,
   patchInstance,
   removeToast,
   replaceAccount,
@@ -56,6 +58,8 @@ export function useRoot(client: CommandClient) {
   // Handlers read the newest state through this ref, so they can stay stable between renders.
   const stateRef = useRef(state);
   stateRef.current = state;
+  // Launches on their way, known at once (two clicks can come before the next render).
+  const launching = useRef(new Set<string>());
 
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
   const later = useCallback((ms: number, fn: () => void) => {
@@ -158,6 +162,10 @@ export function useRoot(client: CommandClient) {
     const selected = () => selectedInstance(current());
 
     const launch = async (instanceId: string, server: string | null = null, visuals: boolean | null = null) => {
+      // A running game keeps its console and progress; a launch on its way is not sent twice.
+      if (launching.current.has(instanceId) || isLaunchBlocked(current(), instanceId)) return;
+      launching.current.add(instanceId);
+      apply(markLaunching(instanceId, true));
       apply(clearConsole(instanceId));
       try {
         await client.launchInstance(instanceId, server, visuals);
@@ -178,6 +186,9 @@ export function useRoot(client: CommandClient) {
           },
         }));
         notify(message, 'error');
+      } finally {
+        launching.current.delete(instanceId);
+        apply(markLaunching(instanceId, false));
       }
     };
 
@@ -419,7 +430,12 @@ export function useRoot(client: CommandClient) {
   }, [client, apply, set, notify, fail, saver, checkUpdates]);
 
   const derived = useMemo(
-    () => ({ selectedInstance: selectedInstance(state), activeAccount: activeAccount(state) }),
+    () => ({
+      selectedInstance: selectedInstance(state),
+      activeAccount: activeAccount(state),
+      /** Whether Play (and every other launch) is closed for the instance. */
+      isLaunchBlocked: (id: string) => isLaunchBlocked(state, id),
+    }),
     [state],
   );
 
