@@ -167,6 +167,7 @@ struct Probe {
 };
 
 gboolean look_at_window(gpointer data);
+void screenshot_taken(GPid pid, gint status, gpointer data);
 
 void inspect_front_end(Probe& probe) {
     int width = 0, height = 0;
@@ -200,16 +201,8 @@ void inspect_front_end(Probe& probe) {
     g_timeout_add(250, &look_at_window, &probe);
 }
 
-// Takes a screenshot of the screen; true when it could be read, with the colour spread of the window's area.
-bool screenshot_window(Probe& probe, double& top_share, std::size_t& colours) {
-    gchar* argv[] = {const_cast<gchar*>("import"), const_cast<gchar*>("-window"), const_cast<gchar*>("root"),
-                     const_cast<gchar*>(probe.screenshot.c_str()), nullptr};
-    gint status = -1;
-    GError* error = nullptr;
-    const bool ran = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
-                                  &status, &error);
-    if (error) g_error_free(error);
-    if (!ran || status != 0) return false;
+// Reads the screenshot; true when it could be read, with the colour spread of the window's area.
+bool read_screenshot(Probe& probe, double& top_share, std::size_t& colours) {
     GdkPixbuf* shot = gdk_pixbuf_new_from_file(probe.screenshot.c_str(), nullptr);
     if (!shot) return false;
     int x = 0, y = 0;
@@ -220,13 +213,37 @@ bool screenshot_window(Probe& probe, double& top_share, std::size_t& colours) {
     return true;
 }
 
+// Starts `import` without blocking the main loop (the window must keep painting meanwhile); its end is
+// judged in screenshot_taken.
 gboolean look_at_window(gpointer data) {
+    auto& probe = *static_cast<Probe*>(data);
+    gchar* argv[] = {const_cast<gchar*>("import"), const_cast<gchar*>("-window"), const_cast<gchar*>("root"),
+                     const_cast<gchar*>(probe.screenshot.c_str()), nullptr};
+    GPid pid = 0;
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, argv, nullptr,
+                       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
+                       &pid, &error)) {
+        if (error) g_error_free(error);
+        check(false, "import could be started");
+        probe.shell->request_exit(1);
+        return G_SOURCE_REMOVE;
+    }
+    g_child_watch_add(pid, &screenshot_taken, &probe);
+    return G_SOURCE_REMOVE;
+}
+
+void screenshot_taken(GPid pid, gint status, gpointer data) {
+    g_spawn_close_pid(pid);
     auto& probe = *static_cast<Probe*>(data);
     double top_share = 1.0;
     std::size_t colours = 0;
-    const bool taken = screenshot_window(probe, top_share, colours);
+    const bool taken = g_spawn_check_wait_status(status, nullptr) && read_screenshot(probe, top_share, colours);
     const bool painted = taken && top_share < 0.9 && colours > 32;
-    if (!painted && g_get_monotonic_time() < probe.shot_deadline) return G_SOURCE_CONTINUE;
+    if (!painted && g_get_monotonic_time() < probe.shot_deadline) {
+        g_timeout_add(250, &look_at_window, &probe);
+        return;
+    }
     check(taken, "import took a screenshot that can be read");
     check(painted, "screenshot of the window is not blank (" + std::to_string(colours) + " colours, top colour " +
                        std::to_string(static_cast<int>(top_share * 100)) + "%)");
@@ -244,7 +261,6 @@ gboolean look_at_window(gpointer data) {
         p->shell->request_exit(failures ? 1 : 0);
         return G_SOURCE_REMOVE;
     }, &probe);
-    return G_SOURCE_REMOVE;
 }
 
 }  // namespace
