@@ -27,7 +27,7 @@ export function App({ client }: { client: CommandClient }) {
 
   const selected = derived.selectedInstance;
   // An instance that runs, or whose launch is on its way, cannot be played again.
-  const isBusy = (id: string) => state.runningIds.has(id);
+  const isBusy = derived.isLaunchBlocked;
 
   return (
     <div className="app" onClick={h.closeMenus}>
