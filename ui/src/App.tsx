@@ -8,6 +8,9 @@ import { TopBar } from './frame/TopBar';
 import { applyAppearance, prefersLightScheme, resolveAppearance } from './root/appearance';
 import { useRoot } from './root/useRoot';
 import { ModpacksScreen } from './screens/modpacks/ModpacksScreen';
+import { HomeScreen } from './screens/home/HomeScreen';
+import { InstanceSettingsDialog } from './screens/instance/InstanceSettingsDialog';
+import { NewInstanceDialog } from './screens/instance/NewInstanceDialog';
 import { ModsScreen } from './screens/mods/ModsScreen';
 import { PatchNotesScreen } from './screens/patchnotes/PatchNotesScreen';
 import { ServersScreen } from './screens/servers/ServersScreen';
@@ -26,6 +29,7 @@ export function App({ client }: { client: CommandClient }) {
   useEffect(() => applyAppearance(document.documentElement, appearance, settings.accentColor), [appearance, settings.accentColor]);
 
   const selected = derived.selectedInstance;
+  const editing = state.instances.find((i) => i.id === state.editingInstanceId) ?? null;
   // An instance that runs, or whose launch is on its way, cannot be played again.
   const isBusy = derived.isLaunchBlocked;
 
@@ -76,6 +80,25 @@ export function App({ client }: { client: CommandClient }) {
           />
           <section className="content-area" data-testid="content" data-view={state.view} aria-label="Content">
             {/* Home, Mods and Servers need a selected instance. */}
+            {state.view === 'home' && selected && (
+              <HomeScreen
+                client={client}
+                instance={selected}
+                isRunning={state.runningIds.has(selected.id)}
+                launchBlocked={derived.isLaunchBlocked(selected.id)}
+                progress={state.launchProgress[selected.id] ?? null}
+                logs={state.consoleLines[selected.id] ?? []}
+                servers={state.servers}
+                onPlay={h.onPlay}
+                onStop={h.onStop}
+                onToggleVornVisuals={h.onToggleVornVisuals}
+                onCreateVisualsInstance={h.onCreateVisualsInstance}
+                onOpenSettings={h.onOpenSettings}
+                onNavigate={h.navigate}
+                onClearLogs={h.onClearLogs}
+                notify={h.notify}
+              />
+            )}
             {state.view === 'modpacks' && (
               <ModpacksScreen
                 client={client}
@@ -143,6 +166,27 @@ export function App({ client }: { client: CommandClient }) {
           onInstall={h.onInstall}
           onRetryCheck={h.onRetryCheck}
           onDismissOptional={h.onDismissOptional}
+        />
+      )}
+      <NewInstanceDialog
+        open={state.newInstanceOpen}
+        client={client}
+        versions={state.versions}
+        notify={h.notify}
+        onClose={h.closeNewInstance}
+        onCreated={h.onCreated}
+        onQuickImportArchive={h.onQuickImportArchive}
+        onQuickImportFolder={h.onQuickImportFolder}
+      />
+      {editing && (
+        <InstanceSettingsDialog
+          key={editing.id}
+          instance={editing}
+          client={client}
+          versions={state.versions}
+          notify={h.notify}
+          onClose={h.closeInstanceSettings}
+          onSaved={h.onSaved}
         />
       )}
       {state.msLoginOpen && (
