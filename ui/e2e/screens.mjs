@@ -7,7 +7,7 @@ import { accounts, healthy, instance, instances, settings, upToDate } from './fi
 import { startFakeServices, startHarness } from './harness.mjs';
 import { VIEWPORT, eventually, expect, keepLocal } from './lib.mjs';
 
-const initScript = ({ responses, shell }) => {
+export const initScript = ({ responses, shell }) => {
   window.__mockResponses = responses;
   window.__shellResponses = shell;
   window.__handlers = {};

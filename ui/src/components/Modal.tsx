@@ -15,13 +15,15 @@ interface Props {
   /** The title element; the heading is only named by it. */
   header?: (titleId: string) => ReactNode;
   testId?: string;
+  /** Whether Escape closes the dialog (default yes; some dialogs have no keyboard shortcut for closing). */
+  escapeCloses?: boolean;
 }
 
 /**
  * A modal dialog: named by its title, focus moved in when it opens, Tab and Shift+Tab kept inside,
  * and focus given back to the element that had it when the dialog goes away.
  */
-export function Modal({ title, onClose, children, className, overlayClassName, header, testId }: Props) {
+export function Modal({ title, onClose, children, className, overlayClassName, header, testId, escapeCloses = true }: Props) {
   const titleId = useId();
   const card = useRef<HTMLDivElement>(null);
 
@@ -38,7 +40,7 @@ export function Modal({ title, onClose, children, className, overlayClassName, h
   }, []);
 
   const trap = (e: React.KeyboardEvent) => {
-    if (e.key === 'Escape' && onClose) {
+    if (e.key === 'Escape' && onClose && escapeCloses) {
       e.stopPropagation();
       onClose();
       return;
