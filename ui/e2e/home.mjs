@@ -2,6 +2,7 @@
 // screens.mjs for how answers are given, replaced and held back).
 import { join } from 'node:path';
 import { healthy, instance } from './fixtures.mjs';
+import { startHarness } from './harness.mjs';
 import { eventually, expect, newContext } from './lib.mjs';
 import { initScript } from './screens.mjs';
 
@@ -465,6 +466,47 @@ export function instanceDialogTests({ browser, serverUrl, screens }) {
             expect(await page.locator('.instance-card-name').allInnerTexts()).toEqual(['Snappy']);
           },
         ),
+    },
+  ];
+}
+
+/** Home against the real command harness on a fresh data root (nothing leaves the machine). */
+export function homeHarnessTests({ browser, dist, screens }) {
+  return [
+    {
+      name: 'real harness: Home on a fresh data root; the crash diagnosis and a failed launch come from the native side',
+      run: async () => {
+        const harness = await startHarness(dist);
+        if (harness.skip) return harness;
+        const context = await newContext(browser);
+        try {
+          const page = await context.newPage();
+          const errors = [];
+          page.on('pageerror', (e) => errors.push(e.message));
+          await page.goto(harness.url);
+          await eventually(async () => expect(await page.locator('.sidebar-version').innerText()).toBe('Vorn 1.1.0'), 10000);
+          const home = page.getByTestId('home');
+          const name = await page.locator('.instance-card-name').first().innerText();
+          expect(await home.getByRole('heading', { level: 1 }).innerText()).toBe(name);
+          // The lists load (or fail silently) without leaving the page in a broken state.
+          await home.getByRole('button', { name: 'Diagnostics' }).click();
+          await eventually(async () => expect((await page.getByTestId('diagnosis').innerText()).length > 0).toBe(true), 10000);
+
+          // The launch cannot reach any service here: its failure is the block's error record and a toast.
+          await home.locator('.home-play').click();
+          const progress = page.getByTestId('launch-progress');
+          await eventually(async () => expect((await progress.locator('.home-progress-text').innerText()).startsWith('Launch failed')).toBe(true), 60000);
+          const message = (await progress.locator('.home-progress-text').innerText()).slice('Launch failed\n'.length);
+          const toasts = await page.locator('.toast').evaluateAll((els) => els.map((e) => [e.dataset.kind, e.innerText]));
+          expect(toasts.at(-1)).toEqual(['error', message]);
+          expect(await home.locator('.home-play').isDisabled()).toBe(false);
+          await page.screenshot({ path: join(screens, 'harness-home-failed-launch.png') });
+          expect(errors).toEqual([]);
+        } finally {
+          await context.close();
+          await harness.stop();
+        }
+      },
     },
   ];
 }

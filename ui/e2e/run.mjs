@@ -7,7 +7,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { healthy, instance, settings } from './fixtures.mjs';
 import { startHarness } from './harness.mjs';
-import { homeTests, instanceDialogTests } from './home.mjs';
+import { homeHarnessTests, homeTests, instanceDialogTests } from './home.mjs';
 import { harnessScreenTests, screenTests } from './screens.mjs';
 import { VIEWPORT, eventually, expect, launchBrowser, newContext, runSuite, serveDist } from './lib.mjs';
 
@@ -394,6 +394,7 @@ tests.push(
   ...homeTests({ browser, serverUrl: server.url, screens }),
   ...instanceDialogTests({ browser, serverUrl: server.url, screens }),
   ...harnessScreenTests({ browser, dist, screens }),
+  ...homeHarnessTests({ browser, dist, screens }),
 );
 
 console.log(`Browser tests against ui/dist (Chromium ${browser.version()}), ${VIEWPORT.width} x ${VIEWPORT.height}`);
