@@ -5,7 +5,7 @@ import { errorText } from '../../bridge';
 import { Modal } from '../../components/Modal';
 import type { GameVersionEntry, Instance, ToastKind } from '../../types';
 import './dialogs.css';
-import { Field, Select, stopEscape } from './fields';
+import { Field, Select } from './fields';
 import { JVM_PRESETS, LOADERS, RAM_MAX, RAM_MIN, RAM_STEP, RESOLUTIONS, memoryText, plainChoices, versionChoices, withValue } from './rules';
 
 interface Props {
@@ -46,7 +46,6 @@ export function InstanceSettingsDialog(p: Props) {
       </p>
       <form
         className="dialog-form"
-        onKeyDown={stopEscape}
         onSubmit={(e) => {
           e.preventDefault();
           if (!saving) void save();

@@ -19,7 +19,7 @@ import {
   versionChoices,
   withValue,
 } from './rules';
-import { Field, Select, stopEscape } from './fields';
+import { Field, Select } from './fields';
 
 interface Props {
   open: boolean;
@@ -117,7 +117,6 @@ export function NewInstanceDialog(p: Props) {
       </div>
       <form
         className="dialog-form"
-        onKeyDown={stopEscape}
         onSubmit={(e) => {
           e.preventDefault();
           if (!creating) void create();

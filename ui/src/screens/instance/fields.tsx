@@ -1,4 +1,4 @@
-import type { KeyboardEvent, ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import type { Choice } from './rules';
 
 /** A form field: its visible label names the control; an optional value text sits at the label's right. */
@@ -24,9 +24,4 @@ export function Select({ id, value, choices, onChange }: { id: string; value: st
       ))}
     </select>
   );
-}
-
-/** The instance dialogs have no keyboard shortcut for closing. */
-export function stopEscape(e: KeyboardEvent) {
-  if (e.key === 'Escape') e.stopPropagation();
 }
