@@ -106,7 +106,11 @@ function useInstanceLists(client: CommandClient, instanceId: string) {
       applied.current = seq;
       setLists({ instanceId: id, mods, resourcepacks, shaderpacks, worlds });
     } catch {
-      // A failed refresh leaves the lists as they were and says nothing.
+      // A failed refresh leaves the lists as they were and says nothing; a first one ends the loading state
+      // with the lists as they start, empty.
+      if (id === shown.current && seq >= applied.current) {
+        setLists((l) => (l?.instanceId === id ? l : { instanceId: id, mods: [], resourcepacks: [], shaderpacks: [], worlds: [] }));
+      }
     }
   }, [client]);
 
