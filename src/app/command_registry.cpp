@@ -12,6 +12,9 @@ void register_all_commands(Dispatcher& dispatcher) {
     register_modrinth_commands(dispatcher);
     register_launch_commands(dispatcher);
     register_java_commands(dispatcher);
+    register_instance_commands(dispatcher);
+    register_content_commands(dispatcher);
+    register_server_commands(dispatcher);
 }
 
 }  // namespace vorn

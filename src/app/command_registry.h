@@ -12,6 +12,9 @@ void register_ms_auth_commands(Dispatcher& dispatcher);  // begin_ms_login, poll
 void register_modrinth_commands(Dispatcher& dispatcher);  // modrinth_search, modrinth_install_content, modrinth_install_pack
 void register_launch_commands(Dispatcher& dispatcher);  // launch_instance, stop_instance, get_crash_analysis
 void register_java_commands(Dispatcher& dispatcher);  // list_java_runtimes, install_java_runtime
+void register_instance_commands(Dispatcher& dispatcher);  // create_instance, update_instance, delete_instance, duplicate_instance, open_instance_folder
+void register_content_commands(Dispatcher& dispatcher);  // get_instance_files, toggle_mod_file, remove_mod_file, get_instance_worlds, copy_local_mods
+void register_server_commands(Dispatcher& dispatcher);  // add_server, remove_server
 
 // Registers every command group with the dispatcher.
 void register_all_commands(Dispatcher& dispatcher);

@@ -1,0 +1,179 @@
+#include "minecraft/content_files.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "base/utf8.h"
+#include "lib/content_kinds.h"
+#include "lib/instance_dirs.h"
+#include "lib/list_orders.h"
+#include "lib/safe_path.h"
+#include "lib/text_case.h"
+
+namespace vorn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kDisabled = ".disabled";
+
+fs::path kind_folder(const DataDirs& dirs, std::string_view folder_name, std::string_view kind) {
+    return instance_dir(dirs, folder_name) / content_kind_folder(kind);
+}
+
+std::string system_text(int code) { return std::error_code(code, std::generic_category()).message(); }
+
+// Removes every trailing `ending` (exact letter case).
+std::string_view strip_all(std::string_view name, std::string_view ending) {
+    while (name.ends_with(ending)) name.remove_suffix(ending.size());
+    return name;
+}
+
+bool is_plain_name(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
+
+bool exists_here(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// rename(2) that refuses to replace an existing target.
+bool rename_no_replace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: test, then rename.
+    if (exists_here(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Writes a copy of the open source into a fresh file of `folder` and renames it over `target`.
+Status copy_via_fresh_file(int in, mode_t mode, const fs::path& folder, const fs::path& target) {
+    std::string temp = (folder / ".vorn-copy-XXXXXX").string();
+    int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0) return error(system_text(errno));
+    auto fail = [&](int code) {
+        if (out >= 0) ::close(out);
+        ::unlink(temp.c_str());
+        return error(system_text(code));
+    };
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return fail(errno);
+        if (got == 0) break;
+        for (ssize_t done = 0; done < got;) {
+            ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) return fail(errno);
+            done += put;
+        }
+    }
+    if (::fchmod(out, mode & 0777) != 0) return fail(errno);
+    int closed = ::close(out);
+    out = -1;
+    if (closed != 0) return fail(errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
+    return ok_status();
+}
+
+}  // namespace
+
+std::vector<InstanceFile> list_content_files(const DataDirs& dirs, std::string_view folder_name, std::string_view kind) {
+    const std::string ending(content_kind_ending(kind));
+    const std::string disabled_ending = ending + std::string(kDisabled);
+    std::vector<InstanceFile> files;
+    std::error_code ec;
+    fs::directory_iterator it(kind_folder(dirs, folder_name, kind), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code entry_ec;
+        if (!it->is_regular_file(entry_ec)) continue;
+        const std::string name = utf8_lossy(it->path().filename().native());
+        const std::string lowered = unicode_lower(name);
+        if (!lowered.ends_with(ending) && !lowered.ends_with(disabled_ending)) continue;
+        const auto size = it->file_size(entry_ec);
+        if (entry_ec) continue;
+        InstanceFile file;
+        file.file_name = name;
+        file.display_name = std::string(strip_all(strip_all(strip_all(name, kDisabled), ".jar"), ".zip"));
+        file.enabled = !lowered.ends_with(kDisabled);
+        file.size_bytes = size;
+        file.kind = std::string(kind);
+        files.push_back(std::move(file));
+    }
+    sort_content_files(files);
+    return files;
+}
+
+Result<std::string> toggle_content_file(const DataDirs& dirs, std::string_view folder_name, std::string_view kind,
+                                        std::string_view file_name, bool enable) {
+    const std::string_view name = last_path_component(file_name);
+    const std::string base(strip_all(name, kDisabled));
+    // ".disabled" alone, or one that leaves "." or "..", names no file of the folder.
+    if (!is_plain_name(name) || !is_plain_name(base)) return error("Invalid file name");
+    const fs::path folder = kind_folder(dirs, folder_name, kind);
+    const fs::path enabled_path = folder / base;
+    const fs::path disabled_path = folder / (base + std::string(kDisabled));
+    const fs::path& from = enable ? disabled_path : enabled_path;
+    const fs::path& to = enable ? enabled_path : disabled_path;
+    if (exists_here(from) && !rename_no_replace(from, to))
+        return error("Close Minecraft before toggling: " + system_text(errno));
+    return enable ? base : base + std::string(kDisabled);
+}
+
+Status delete_content_file(const DataDirs& dirs, std::string_view folder_name, std::string_view kind,
+                           std::string_view file_name) {
+    const std::string_view name = last_path_component(file_name);
+    if (!is_plain_name(name)) return error("Invalid file name");
+    const fs::path path = kind_folder(dirs, folder_name, kind) / std::string(name);
+    if (!exists_here(path)) return ok_status();
+    // unlink takes a link itself and refuses a folder, as deleting one file should.
+    if (::unlink(path.c_str()) != 0) return error("Close Minecraft before deleting: " + system_text(errno));
+    return ok_status();
+}
+
+Result<std::uint64_t> copy_content_files(const DataDirs& dirs, std::string_view folder_name, std::string_view kind,
+                                         const std::vector<std::string>& sources) {
+    const fs::path folder = kind_folder(dirs, folder_name, kind);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return error(ec.message());
+
+    std::uint64_t copied = 0;
+    for (const auto& source : sources) {
+        const std::string_view name = last_path_component(source);
+        if (!is_plain_name(name)) continue;
+        struct stat from{};
+        if (::stat(source.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) continue;
+        int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (in < 0) return error(system_text(errno));
+        if (::fstat(in, &from) != 0 || !S_ISREG(from.st_mode)) {
+            ::close(in);
+            continue;
+        }
+        const fs::path target = folder / std::string(name);
+        struct stat to{};
+        // Copying a file onto itself would empty it; it is already in place.
+        if (::lstat(target.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
+            ::close(in);
+            ++copied;
+            continue;
+        }
+        auto done = copy_via_fresh_file(in, from.st_mode, folder, target);
+        ::close(in);
+        if (!done) return error(done.error());
+        ++copied;
+    }
+    return copied;
+}
+
+}  // namespace vorn

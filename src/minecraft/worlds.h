@@ -1,0 +1,16 @@
+#pragma once
+// The worlds of an instance: the folders of its "saves" folder.
+#include <string_view>
+#include <vector>
+
+#include "lib/data_dirs.h"
+#include "model/instance_content.h"
+
+namespace vorn {
+
+// One entry per folder (links followed) in "saves", sorted by name: its size is the sum of the
+// regular files below it (links not followed), its date the folder's own time in local time as
+// "Mar 07, 2025 09:41" ("Unknown" when unreadable). A missing or unreadable folder gives none.
+std::vector<WorldInfo> list_worlds(const DataDirs& dirs, std::string_view folder_name);
+
+}  // namespace vorn

@@ -1,0 +1,227 @@
+// Editing, duplication, deletion and opening of instances: in process where the state or the opener
+// is looked at, end to end through the harness for the folders.
+#include "minecraft/instance_commands.h"
+
+#include <set>
+
+#include "lib/app_state.h"
+#include "model/json_io.h"
+#include "minecraft/instance_harness.h"
+#include "support/core_fixture.h"
+
+namespace vorn {
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::read_file;
+using testing::write_file;
+
+// --- in process ---
+
+struct Fixture {
+    testing::CoreFixture f;
+    fs::path folder = f.root() / "instances" / "Vorn";  // the default instance's folder
+
+    void break_saves() {
+        fs::remove(f.root() / "instances.json");
+        fs::create_directory(f.root() / "instances.json");
+    }
+    std::vector<Instance> in_memory() { return clone_instance_list(*f.state().instances.lock()); }
+};
+
+TEST(InstanceCommandsInProcess, DeletionIsRefusedWhileTheGameRuns) {
+    Fixture x;
+    fs::create_directories(x.folder / "mods");
+    RunningGame game;
+    game.instance_id = "vorn-default";
+    x.f.state().running->lock()->emplace("vorn-default", std::move(game));
+    for (bool files : {true, false}) {
+        auto reply = x.f.call("delete_instance", json{{"instanceId", "vorn-default"}, {"deleteFiles", files}}.dump());
+        EXPECT_FALSE(reply.ok);
+        EXPECT_EQ(reply.body, "Stop the running game before deleting this instance.");
+    }
+    EXPECT_EQ(x.in_memory().size(), 1u);
+    EXPECT_TRUE(fs::exists(x.folder / "mods"));
+}
+
+TEST(InstanceCommandsInProcess, AFailedSaveAnswersItsTextAndTheChangeStaysInMemory) {
+    Fixture x;
+    x.break_saves();
+    auto edited = x.in_memory().front();
+    edited.name = "";
+    auto update = x.f.call("update_instance", json{{"updated", json::parse(to_compact_json(edited))}}.dump());
+    EXPECT_EQ(update.body, "Is a directory");
+    EXPECT_EQ(x.in_memory().front().name, "");
+
+    auto duplicate = x.f.call("duplicate_instance", R"({"instanceId":"vorn-default"})");
+    EXPECT_EQ(duplicate.body, "Is a directory");
+    ASSERT_EQ(x.in_memory().size(), 2u);
+    EXPECT_EQ(x.in_memory().back().name, " Copy");
+
+    auto removed = x.f.call("delete_instance", R"({"instanceId":"vorn-default","deleteFiles":false})");
+    EXPECT_EQ(removed.body, "Is a directory");
+    ASSERT_EQ(x.in_memory().size(), 1u);
+    EXPECT_EQ(x.in_memory().front().name, " Copy");
+
+    // An unknown id saves nothing; the next save that works writes everything memory holds.
+    fs::remove(x.f.root() / "instances.json");
+    ASSERT_TRUE(x.f.call("delete_instance", R"({"instanceId":"none","deleteFiles":true})").ok);
+    EXPECT_FALSE(fs::exists(x.f.root() / "instances.json"));
+    auto copy = x.in_memory().front();
+    copy.summary = "saved";
+    ASSERT_TRUE(x.f.call("update_instance", json{{"updated", json::parse(to_compact_json(copy))}}.dump()).ok);
+    auto stored = json::parse(read_file(x.f.root() / "instances.json"));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["name"], " Copy");
+    EXPECT_EQ(stored[0]["summary"], "saved");
+}
+
+TEST(InstanceCommandsInProcess, OpenFolderJoinsTheSubFolderSafely) {
+    Fixture x;
+    struct Case {
+        json sub;
+        std::string opened;  // below the instance folder; empty: refused
+    };
+    const std::vector<Case> cases = {
+        {nullptr, "."},
+        {"", "."},
+        {"saves", "saves"},
+        {"saves\\New World", "saves/New World"},
+        {"saves/Other", "saves/Other"},
+        {"../Elsewhere", ""},
+        {"saves\\..\\..\\Elsewhere", ""},
+        {"/tmp/abs", ""},
+        {"C:\\Windows", ""},
+        {"saves//x", ""},
+    };
+    for (const auto& c : cases) {
+        x.f.opener->opened.clear();
+        json args = {{"instanceId", "vorn-default"}};
+        if (!c.sub.is_null()) args["subFolder"] = c.sub;
+        auto reply = x.f.call("open_instance_folder", args.dump());
+        if (c.opened.empty()) {
+            EXPECT_EQ(reply.body, "Invalid folder name") << c.sub;
+            EXPECT_TRUE(x.f.opener->opened.empty()) << c.sub;
+            continue;
+        }
+        ASSERT_TRUE(reply.ok) << c.sub << ": " << reply.body;
+        EXPECT_EQ(reply.body, "null");
+        const fs::path expected = c.opened == "." ? x.folder : x.folder / c.opened;
+        ASSERT_EQ(x.f.opener->opened.size(), 1u);
+        EXPECT_EQ(x.f.opener->opened[0], expected);
+        EXPECT_TRUE(fs::is_directory(expected));
+    }
+    EXPECT_FALSE(fs::exists(x.f.root() / "instances" / "Elsewhere"));
+
+    EXPECT_EQ(x.f.call("open_instance_folder", R"({"instanceId":"nope"})").body, "Instance not found");
+    x.f.opener->fail_with = "No such file or directory";
+    EXPECT_EQ(x.f.call("open_instance_folder", R"({"instanceId":"vorn-default"})").body, "No such file or directory");
+}
+
+// --- end to end ---
+
+class InstanceCommands : public testing::InstanceHarness {};
+
+TEST_F(InstanceCommands, UpdateStoresTheRecordAsSentAndKeepsItsPlace) {
+    store_instances(json::array({record("inst-a", "A", "A"), record("inst-b", "B", "B")}));
+    auto edited = record("inst-a", "", "Elsewhere", {{"prepared", true}, {"playtimeMinutes", 90}, {"createdAt", "x"}});
+    auto r = run({call(1, "update_instance", {{"updated", edited}}),
+                  call(2, "update_instance", {{"updated", record("inst-z", "Z", "Z")}})});
+    auto v = value(r, 1);
+    EXPECT_EQ(v["name"], "");
+    EXPECT_EQ(v["folderName"], "Elsewhere");
+    EXPECT_EQ(v["ramMb"], 4096);  // an absent field takes its default
+    EXPECT_EQ(error_of(r, 2), "Instance not found");
+    auto stored = stored_instances();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0], v);
+    EXPECT_EQ(stored[1]["id"], "inst-b");
+    EXPECT_FALSE(fs::exists(instances_dir() / "Elsewhere"));
+}
+
+TEST_F(InstanceCommands, DuplicationCopiesContentOnly) {
+    store_instances(json::array({record("inst-s", "Survival", "Survival",
+                                        {{"prepared", true}, {"vornVisuals", true}, {"playtimeMinutes", 42},
+                                         {"lastPlayed", "2026-01-01T00:00:00+00:00"}, {"summary", "mine"}})}));
+    const fs::path src = instances_dir() / "Survival";
+    write_file(src / "mods" / "sub" / "a.jar", "a");
+    write_file(src / "config" / "c.toml", "c");
+    fs::create_directories(src / "config" / "empty");
+    write_file(src / "resourcepacks" / "r.zip", "r");
+    write_file(src / "saves" / "World" / "level.dat", "w");
+    write_file(src / "options.txt", "o");
+    write_file(src / "logs" / "latest.log", "l");
+    write_file(home.path() / "outside" / "big.jar", "not copied");
+    fs::create_symlink(home.path() / "outside" / "big.jar", src / "mods" / "link.jar");
+    fs::create_directory_symlink(home.path() / "outside", src / "config" / "linkdir");
+
+    auto first = run({call(1, "duplicate_instance", {{"instanceId", "inst-s"}}),
+                      call(2, "duplicate_instance", {{"instanceId", "inst-none"}})});
+    auto copy = value(first, 1);
+    EXPECT_EQ(error_of(first, 2), "Instance not found");
+    EXPECT_EQ(copy["name"], "Survival Copy");
+    EXPECT_EQ(copy["folderName"], "Survival Copy");
+    EXPECT_NE(copy["id"], "inst-s");
+    EXPECT_EQ(copy["lastPlayed"], "");
+    EXPECT_NE(copy["createdAt"], "");
+    for (const char* kept : {"prepared", "vornVisuals", "playtimeMinutes", "summary", "mcVersion", "loaderVersion"})
+        EXPECT_EQ(copy[kept], stored_instances()[0][kept]) << kept;
+
+    std::set<std::string> files;
+    const fs::path dst = instances_dir() / "Survival Copy";
+    for (auto it = fs::recursive_directory_iterator(dst); it != fs::recursive_directory_iterator(); ++it)
+        files.insert(it->path().lexically_relative(dst).generic_string());
+    EXPECT_EQ(files, (std::set<std::string>{"mods", "mods/sub", "mods/sub/a.jar", "config", "config/c.toml",
+                                            "resourcepacks", "resourcepacks/r.zip"}));
+    EXPECT_EQ(read_file(dst / "mods" / "sub" / "a.jar"), "a");
+
+    auto second = run({call(1, "duplicate_instance", {{"instanceId", "inst-s"}}),
+                       call(2, "duplicate_instance", {{"instanceId", copy["id"]}})});
+    std::set<std::pair<std::string, std::string>> made;
+    for (int id : {1, 2})
+        made.emplace(value(second, id)["name"].get<std::string>(), value(second, id)["folderName"].get<std::string>());
+    EXPECT_EQ(made, (std::set<std::pair<std::string, std::string>>{{"Survival Copy", "Survival Copy-2"},
+                                                                     {"Survival Copy Copy", "Survival Copy Copy"}}));
+    EXPECT_EQ(stored_instances().size(), 4u);
+}
+
+TEST_F(InstanceCommands, DeletionGuardsTheFoldersOthersStillUse) {
+    write_file(home.path() / "elsewhere" / "keep.txt", "kept");
+    store_instances(json::array({
+        record("inst-gone", "Gone", "Gone"),
+        record("inst-shared-1", "One", "Shared."),  // "Shared." and "Shared" map to one folder
+        record("inst-shared-2", "Two", "Shared"),
+        record("inst-link", "Link", "Link"),
+        record("inst-keep", "Keep", "Keep"),
+        record("inst-missing", "Missing", "Missing"),
+    }));
+    for (const char* folder : {"Gone", "Shared", "Keep"}) write_file(instances_dir() / folder / "mods" / "m.jar", "m");
+    fs::create_directory_symlink(home.path() / "elsewhere", instances_dir() / "Link");
+
+    auto r = run({
+        call(1, "delete_instance", {{"instanceId", "inst-gone"}, {"deleteFiles", true}}),
+        call(2, "delete_instance", {{"instanceId", "inst-shared-1"}, {"deleteFiles", true}}),
+        call(3, "delete_instance", {{"instanceId", "inst-link"}, {"deleteFiles", true}}),
+        call(4, "delete_instance", {{"instanceId", "inst-keep"}, {"deleteFiles", false}}),
+        call(5, "delete_instance", {{"instanceId", "inst-missing"}, {"deleteFiles", true}}),
+        call(6, "delete_instance", {{"instanceId", "inst-unknown"}, {"deleteFiles", true}}),
+    });
+    for (int id = 1; id <= 6; ++id) EXPECT_TRUE(value(r, id).is_array()) << id;
+    EXPECT_FALSE(fs::exists(instances_dir() / "Gone"));
+    EXPECT_TRUE(fs::exists(instances_dir() / "Shared" / "mods" / "m.jar"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(instances_dir() / "Link")));
+    EXPECT_EQ(read_file(home.path() / "elsewhere" / "keep.txt"), "kept");
+    EXPECT_TRUE(fs::exists(instances_dir() / "Keep" / "mods" / "m.jar"));
+
+    auto stored = stored_instances();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["id"], "inst-shared-2");
+
+    // With the last record gone, its folder goes too.
+    auto last = run({call(1, "delete_instance", {{"instanceId", "inst-shared-2"}, {"deleteFiles", true}})});
+    EXPECT_EQ(value(last, 1), json::array());
+    EXPECT_FALSE(fs::exists(instances_dir() / "Shared"));
+}
+
+}  // namespace
+}  // namespace vorn
