@@ -8,6 +8,7 @@
 #include "java/java_runtimes.h"
 #include "lib/app_state.h"
 #include "lib/instance_dirs.h"
+#include "minecraft/config_backups.h"
 #include "minecraft/game_console.h"
 #include "minecraft/game_files.h"
 #include "minecraft/launch_arguments.h"
@@ -85,9 +86,7 @@ Result<std::uint32_t> prepare_and_launch(AppState& state, const LaunchRequest& r
     }
 
     // 2. Configuration backup (whatever it does, the launch goes on).
-    if (request.backup_configs) {
-        // Backups land with the instance commands.
-    }
+    if (request.backup_configs) backup_configs(state.dirs, instance, state.clock());
 
     // 3, 4. Version manifest.
     emit_launch_progress(events, id, "game_files", 4, "Fetching Mojang manifest for " + mc, "Resolving version metadata");
