@@ -1,0 +1,57 @@
+#include "modpacks/import_common.h"
+
+#include <algorithm>
+
+#include "base/utf8.h"
+#include "lib/app_state.h"
+#include "lib/stores.h"
+#include "model/ids.h"
+#include "model/time_text.h"
+
+namespace vorn {
+
+Result<nlohmann::json> parse_json_bytes(std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        auto step = utf8_step(bytes, at);
+        if (!step.valid) return error("stream did not contain valid UTF-8");
+        at += step.length;
+    }
+    auto value = nlohmann::json::parse(bytes, nullptr, false);
+    if (!value.is_discarded()) return value;
+    try {
+        auto again = nlohmann::json::parse(bytes);
+        (void)again;
+    } catch (const nlohmann::json::exception& e) {
+        return error(e.what());
+    }
+    return error("invalid JSON");
+}
+
+Instance new_imported_instance(AppState& state, std::uint32_t default_ram_mb) {
+    Instance instance;
+    instance.id = new_instance_id(state.uuids());
+    instance.ram_mb = std::max<std::uint32_t>(default_ram_mb, 4096);
+    instance.jvm_preset = "velgar";
+    instance.resolution = "1920x1080";
+    instance.created_at = format_rfc3339(state.clock().now());
+    return instance;
+}
+
+Status append_imported_instance(AppState& state, const Instance& instance) {
+    auto instances = state.instances.lock();
+    instances->push_back(clone_instance(instance));
+    return save_instances(state.dirs, *instances);
+}
+
+std::optional<std::string> json_string_at(const nlohmann::json& value, const char* pointer) {
+    try {
+        auto ptr = nlohmann::json::json_pointer(pointer);
+        if (!value.contains(ptr)) return std::nullopt;
+        const auto& found = value.at(ptr);
+        if (found.is_string()) return found.get<std::string>();
+    } catch (const nlohmann::json::exception&) {
+    }
+    return std::nullopt;
+}
+
+}  // namespace vorn

@@ -1,0 +1,36 @@
+#pragma once
+// What the import jobs share: reading outside JSON, the new record's common fields, and the ending in
+// which the record joins the instance list.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "model/instance.h"
+#include "model/modrinth_results.h"
+
+namespace vorn {
+
+struct AppState;
+
+// The largest index or manifest an import reads.
+inline constexpr std::uint64_t kMaxMetadataBytes = 64ull * 1024 * 1024;
+
+// Bytes as JSON text: "stream did not contain valid UTF-8" when they are not UTF-8, else the parser's
+// text for anything that is not one JSON value.
+Result<nlohmann::json> parse_json_bytes(std::string_view bytes);
+
+// A new record with a fresh id, the creation time, memory of at least 4096 MB and the defaults;
+// the caller fills name, folder, versions, loader, source, icon and summary.
+Instance new_imported_instance(AppState& state, std::uint32_t default_ram_mb);
+
+// Appends a copy of the new record under the instances lock and saves "instances.json" while holding
+// it; the save's error text when that fails (the record then stays in memory).
+Status append_imported_instance(AppState& state, const Instance& instance);
+
+// The string at `pointer`, when there is one.
+std::optional<std::string> json_string_at(const nlohmann::json& value, const char* pointer);
+
+}  // namespace vorn

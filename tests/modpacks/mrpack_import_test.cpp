@@ -1,0 +1,336 @@
+// Importing ".mrpack" archives: events, counts, names and loaders, failures, and hostile archives.
+#include "modpacks/mrpack_import.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+#include "modpack_fixture.h"
+#include "modpacks/raw_zip.h"
+#include "net/digest.h"
+
+namespace vorn::testing {
+namespace {
+
+std::string sha1_of(const std::string& data) {
+    return digest_hex(DigestKind::Sha1, data);
+}
+std::string sha512_of(const std::string& data) {
+    return digest_hex(DigestKind::Sha512, data);
+}
+
+json file_entry(const std::string& path, const std::string& url, const std::string& data) {
+    return {{"path", path},
+            {"downloads", {url}},
+            {"hashes", {{"sha1", sha1_of(data)}, {"sha512", sha512_of(data)}}},
+            {"env", {{"client", "required"}, {"server", "unsupported"}}}};
+}
+
+class MrpackImport : public ModpackTest {
+  protected:
+    std::filesystem::path pack(const std::string& file_name, const json& index,
+                               std::vector<RawZipEntry> more = {}) {
+        more.insert(more.begin(), RawZipEntry{"modrinth.index.json", index.dump()});
+        auto path = scratch(file_name);
+        write_raw_zip(path, more);
+        return path;
+    }
+};
+
+TEST_F(MrpackImport, ThreeFilesOneFailing) {
+    fake_.on("GET", "/a.jar", FakeResponse::bytes("AAA"));
+    fake_.on("GET", "/c.zip", FakeResponse::bytes("CCC"));
+    json index = {{"formatVersion", 1},
+                  {"name", "Sky Pack"},
+                  {"dependencies", {{"minecraft", "1.20.1"}, {"fabric-loader", "0.15.0"}}},
+                  {"files",
+                   {file_entry("mods/a.jar", fake_.url("/a.jar"), "AAA"),
+                    file_entry("mods/b.jar", fake_.url("/missing.jar"), "BBB"),
+                    file_entry("resourcepacks/c.zip", fake_.url("/c.zip"), "CCC")}}};
+    auto path = pack("sky.mrpack", index,
+                     {{"overrides/config/a.txt", "one"},
+                      {"overrides/", ""},
+                      {"client-overrides/options.txt", "gui"},
+                      {"server-overrides/server.properties", "x"},
+                      {"readme.txt", "x"}});
+
+    auto result = import_mrpack(state(), path, 2048);
+    ASSERT_TRUE(result) << result.error();
+    const auto& r = *result;
+    EXPECT_EQ(r.files_downloaded, 3u);
+    EXPECT_EQ(r.overrides_copied, 2u);
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0], "mods/b.jar: HTTP 404 Not Found for " + fake_.url("/missing.jar"));
+
+    const auto& i = r.instance;
+    EXPECT_EQ(i.id, "inst-00000000-0");
+    EXPECT_EQ(i.name, "Sky Pack");
+    EXPECT_EQ(i.folder_name, "Sky Pack");
+    EXPECT_EQ(i.mc_version, "1.20.1");
+    EXPECT_EQ(i.loader, "fabric");
+    EXPECT_EQ(i.loader_version, "0.15.0");
+    EXPECT_EQ(i.source, "modrinth");
+    EXPECT_EQ(i.source_id, "");
+    EXPECT_EQ(i.icon, "modrinth");
+    EXPECT_EQ(i.summary, "Imported Modrinth modpack (3 files)");
+    EXPECT_EQ(i.ram_mb, 4096u);
+    EXPECT_EQ(i.created_at, "2026-03-01T00:00:00+00:00");
+
+    auto folder = dirs_.instances / "Sky Pack";
+    EXPECT_EQ(read_file(folder / "mods/a.jar"), "AAA");
+    EXPECT_FALSE(std::filesystem::exists(folder / "mods/b.jar"));
+    EXPECT_EQ(read_file(folder / "resourcepacks/c.zip"), "CCC");
+    EXPECT_EQ(read_file(folder / "config/a.txt"), "one");
+    EXPECT_EQ(read_file(folder / "options.txt"), "gui");
+    EXPECT_FALSE(std::filesystem::exists(folder / "server.properties"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "readme.txt"));
+
+    EXPECT_EQ(stages(), (std::vector<std::string>{"Parsing 10", "Extracting 22", "Downloading 49",
+                                                  "Downloading 73", "Downloading 97", "Done 100"}));
+    auto events = progress();
+    EXPECT_EQ(events[0]["detail"], "Reading modrinth.index.json...");
+    EXPECT_EQ(events[1]["detail"], "Extracting modpack overrides...");
+    EXPECT_EQ(events[4]["detail"], "Downloaded 3 of 3 modpack files");
+    EXPECT_EQ(events[5]["detail"], "Sky Pack imported!");
+    for (const auto& e : events) {
+        EXPECT_EQ(e["source"], "modrinth");
+        EXPECT_EQ(e["jobId"], events[0]["jobId"]);
+    }
+    EXPECT_EQ(events[0]["jobId"].get<std::string>().size(), 36u);
+}
+
+TEST_F(MrpackImport, CallerOptionsAndSummaryChoice) {
+    struct Case {
+        MrpackImportOptions options;
+        json index;
+        std::string name, icon, source_id, summary;
+    };
+    const std::vector<Case> cases = {
+        {{}, {{"name", "A"}, {"summary", ""}}, "A", "modrinth", "", ""},
+        {{"http://icon", "proj1", "From project", {}},
+         {{"name", "B"}, {"summary", "own"}},
+         "B",
+         "http://icon",
+         "proj1",
+         "From project"},
+        {{"", "p", "", "Title"}, {{"summary", "own"}}, "Title", "", "p", "own"},
+        {{{}, {}, {}, "   "},
+         json::object(),
+         "vorn-pack-x",
+         "modrinth",
+         "",
+         "Imported Modrinth modpack (0 files)"},
+    };
+    for (const auto& c : cases) {
+        auto path = pack("vorn-pack-x.mrpack", c.index);
+        auto result = import_mrpack(state(), path, 6144, c.options);
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(result->instance.name, c.name);
+        EXPECT_EQ(result->instance.icon, c.icon);
+        EXPECT_EQ(result->instance.source_id, c.source_id);
+        EXPECT_EQ(result->instance.summary, c.summary);
+        EXPECT_EQ(result->instance.ram_mb, 6144u);
+    }
+}
+
+TEST_F(MrpackImport, NamesGameVersionsAndLoaders) {
+    struct Case {
+        std::string file;
+        json index;
+        std::string name, mc, loader, loader_version;
+    };
+    const std::vector<Case> cases = {
+        {"Pack.MRPACK", json::object(), "Pack", "1.21.4", "vanilla", ""},
+        {"Spaces.mrpack", {{"name", "   "}}, "Spaces", "1.21.4", "vanilla", ""},
+        {"x.mrpack", {{"name", " My Pack "}}, " My Pack ", "1.21.4", "vanilla", ""},
+        {"x.mrpack", {{"name", 5}, {"dependencies", {{"minecraft", ""}}}}, "x", "1.21.4", "vanilla", ""},
+        {"x.mrpack",
+         {{"dependencies", {{"minecraft", "1.19.2"}, {"quilt-loader", "0.2"}, {"fabric-loader", "0.1"}}}},
+         "x",
+         "1.19.2",
+         "fabric",
+         "0.1"},
+        {"x.mrpack", {{"dependencies", {{"forge", "47.2.0"}}}}, "x", "1.21.4", "forge", "47.2.0"},
+        {"x.mrpack",
+         {{"dependencies", {{"neoforge", "21.1"}, {"forge", "1"}}}},
+         "x",
+         "1.21.4",
+         "neoforge",
+         "21.1"},
+        {"x.mrpack", {{"dependencies", {{"fabric-loader", ""}}}}, "x", "1.21.4", "fabric", ""},
+        {"x.mrpack",
+         {{"dependencies", {{"fabric-loader", 15}, {"quilt-loader", "0.3"}}}},
+         "x",
+         "1.21.4",
+         "quilt",
+         "0.3"},
+        {"x.mrpack", json::array({1, 2}), "x", "1.21.4", "vanilla", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index.dump());
+        auto result = import_mrpack(state(), pack(c.file, c.index), 0);
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(result->instance.name, c.name);
+        EXPECT_EQ(result->instance.mc_version, c.mc);
+        EXPECT_EQ(result->instance.loader, c.loader);
+        EXPECT_EQ(result->instance.loader_version, c.loader_version);
+    }
+}
+
+TEST_F(MrpackImport, FailuresCreateNoFolder) {
+    auto text_file = scratch("notes.mrpack");
+    write_file(text_file, "just text");
+    auto no_index = scratch("noindex.mrpack");
+    write_raw_zip(no_index, {{"overrides/a.txt", "a"}, {"sub/modrinth.index.json", "{}"}});
+    auto not_utf8 = scratch("latin.mrpack");
+    write_raw_zip(not_utf8, {{"modrinth.index.json", "{\"name\":\"caf\xe9\"}"}});
+    auto not_json = scratch("broken.mrpack");
+    write_raw_zip(not_json, {{"modrinth.index.json", "{\"name\":"}});
+    auto huge = scratch("huge.mrpack");
+    write_raw_zip(huge, {{"modrinth.index.json", "{}", S_IFREG | 0644, 0xF0000000u}});
+
+    struct Case {
+        std::filesystem::path path;
+        std::string error_start;
+        bool parsing_event;
+    };
+    const std::vector<Case> cases = {
+        {scratch("absent.mrpack"), "Modpack file not found.", false},
+        {text_file, "Invalid .mrpack archive: ", true},
+        {no_index, "Not a valid .mrpack: missing modrinth.index.json", true},
+        {not_utf8, "stream did not contain valid UTF-8", true},
+        {not_json, "[json.exception.parse_error", true},
+        {huge, "Invalid .mrpack archive: modrinth.index.json is too large", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.filename().string());
+        auto before = events_->snapshot().size();
+        auto result = import_mrpack(state(), c.path, 4096);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().rfind(c.error_start, 0), 0u) << result.error();
+        EXPECT_EQ(events_->snapshot().size() - before, c.parsing_event ? 1u : 0u);
+        EXPECT_TRUE(instance_folders().empty());
+    }
+}
+
+TEST_F(MrpackImport, AnIndexLargerThanTheLimitIsRefusedWhileReading) {
+    // Declares its true size: the read stops at the limit rather than trusting a declaration.
+    std::string big(64 * 1024 * 1024 + 1, ' ');
+    big.back() = '1';
+    auto path = scratch("big.mrpack");
+    write_raw_zip(path, {{"modrinth.index.json", big}});
+    auto result = import_mrpack(state(), path, 4096);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Invalid .mrpack archive: modrinth.index.json is too large");
+}
+
+// Hostile archives: nothing is written outside the new folder, no link is made, no refused path is
+// requested, and digests are required.
+TEST_F(MrpackImport, HostileArchiveStaysInsideItsFolder) {
+    fake_.on("GET", "/ok.jar", FakeResponse::bytes("OK"));
+    fake_.on("GET", "/wrong.jar", FakeResponse::bytes("not what the digest says"));
+    fake_.on("GET", "/nodigest.jar", FakeResponse::bytes("N"));
+    auto outside = home_.path() / "outside";
+    json bad_digest = file_entry("mods/wrong.jar", fake_.url("/wrong.jar"), "expected");
+    json no_digest = {{"path", "mods/nodigest.jar"},
+                      {"downloads", {fake_.url("/nodigest.jar")}},
+                      {"hashes", {{"sha1", ""}}}};
+    json index = {
+        {"name", "Hostile"},
+        {"files",
+         {file_entry("mods/ok.jar", fake_.url("/ok.jar"), "OK"),
+          file_entry("../outside/a.jar", fake_.url("/r1"), "x"),
+          file_entry(outside.string() + "/b.jar", fake_.url("/r2"), "x"),
+          file_entry("C:/c.jar", fake_.url("/r3"), "x"),
+          file_entry("mods\\..\\..\\d.jar", fake_.url("/r4"), "x"),
+          file_entry("mods/con.jar", fake_.url("/r5"), "x"),
+          file_entry("mods/./e.jar", fake_.url("/r6"), "x"),
+          file_entry("mods/bell\x07.jar", fake_.url("/r7"), "x"),
+          file_entry("", fake_.url("/r8"), "x"),
+          file_entry("mods/file.jar", "file://" + (home_.path() / "secret").string(), "x"),
+          {{"path", "mods/noenv.jar"}, {"downloads", json::array()}},
+          {{"path", "mods/srv.jar"}, {"downloads", {fake_.url("/r9")}}, {"env", {{"client", "unsupported"}}}},
+          bad_digest,
+          no_digest}}};
+    write_file(home_.path() / "secret", "secret");
+    auto path = pack("hostile.mrpack", index,
+                     {{"overrides/../outside/o1.txt", "x"},
+                      {"overrides/" + outside.string() + "/o2.txt", "x"},
+                      {"overrides/\\outside\\o3.txt", "x"},
+                      {"overrides/C:/o4.txt", "x"},
+                      {"overrides/nul.txt", "x"},
+                      {"overrides/a/./o5.txt", "x"},
+                      {"overrides/tab\t.txt", "x"},
+                      {"overrides/mods/a..b.jar", "x"},
+                      {"overrides/link", outside.string(), S_IFLNK | 0777},
+                      {"overrides/link/o6.txt", "through"},
+                      {"overrides/fifo", "", S_IFIFO | 0644},
+                      {"overrides/dup.txt", "first"},
+                      {"overrides/dup.txt", "second"},
+                      {"client-overrides/dup.txt", "third"}});
+
+    auto result = import_mrpack(state(), path, 4096);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    auto folder = dirs_.instances / "Hostile";
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home_.path())) {
+        EXPECT_FALSE(e.is_symlink()) << e.path();
+        if (!e.is_regular_file()) continue;
+        auto text = e.path().string();
+        bool expected_place = text.starts_with(dirs_.root.string() + "/") ||
+                              text.starts_with(scratch("").string()) || e.path() == home_.path() / "secret";
+        EXPECT_TRUE(expected_place) << e.path();
+    }
+    EXPECT_EQ(read_file(folder / "mods/ok.jar"), "OK");
+    EXPECT_EQ(read_file(folder / "link/o6.txt"), "through");  // a plain folder: the link was never made
+    EXPECT_EQ(read_file(folder / "dup.txt"), "third");
+    EXPECT_FALSE(std::filesystem::exists(folder / "fifo"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "mods/nodigest.jar"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "mods/wrong.jar"));
+    EXPECT_EQ(result->overrides_copied, 4u);  // link/o6.txt and dup.txt three times
+
+    for (const auto& r : fake_.requests())
+        EXPECT_TRUE(r.path == "/ok.jar" || r.path == "/wrong.jar") << r.path;
+    EXPECT_EQ(fake_.count("/wrong.jar"), 3u);
+    EXPECT_EQ(result->files_downloaded, 4u);  // ok, file:, wrong digest, no digest
+    std::vector<std::string> warnings = result->warnings;
+    std::sort(warnings.begin(), warnings.end());
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_TRUE(warnings[0].starts_with("mods/file.jar: Network error for file://")) << warnings[0];
+    EXPECT_EQ(warnings[1], "mods/nodigest.jar: No SHA-1 or SHA-512 digest given");
+    EXPECT_EQ(warnings[2], "mods/wrong.jar: SHA-1 mismatch for " + fake_.url("/wrong.jar"));
+}
+
+TEST_F(MrpackImport, TenDownloadsInFlight) {
+    // Each request waits until ten are open at once (or gives up after a while), so a serial or
+    // wider download shows in the maximum.
+    std::mutex mutex;
+    std::condition_variable cv;
+    int open = 0;
+    auto wait_for_ten = [&](const test::RecordedRequest& request) {
+        std::unique_lock lock(mutex);
+        ++open;
+        cv.notify_all();
+        cv.wait_for(lock, std::chrono::seconds(10), [&] { return open >= 10; });
+        return FakeResponse::bytes(request.path);
+    };
+    json files = json::array();
+    for (int i = 0; i < 25; ++i) {
+        std::string p = "/m" + std::to_string(i) + ".jar";
+        fake_.on_call("GET", p, wait_for_ten);
+        files.push_back(file_entry("mods" + p, fake_.url(p), p));
+    }
+    auto result = import_mrpack(state(), pack("wide.mrpack", {{"files", files}}), 4096);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_TRUE(result->warnings.empty());
+    EXPECT_EQ(result->files_downloaded, 25u);
+    EXPECT_EQ(fake_.max_in_flight(), 10);
+    auto events = stages();
+    EXPECT_EQ(events.size(), 2u + 25u + 1u);
+    EXPECT_EQ(events[events.size() - 2], "Downloading 97");
+}
+
+}  // namespace
+}  // namespace vorn::testing
