@@ -1,0 +1,242 @@
+#include "modpacks/folder_import.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "lib/app_state.h"
+#include "lib/data_dirs.h"
+#include "lib/instance_dirs.h"
+#include "lib/text_case.h"
+#include "minecraft/version_lists.h"
+#include "model/ids.h"
+#include "modpacks/import_common.h"
+#include "modpacks/import_progress.h"
+
+namespace vorn {
+namespace {
+
+constexpr std::array<const char*, 5> kContentFolders{"mods", "config", "resourcepacks", "shaderpacks",
+                                                     "saves"};
+
+// Has file-system metadata (links followed).
+bool has_metadata(const std::filesystem::path& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+bool is_folder(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+std::optional<std::string> read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return bytes.str();
+}
+
+std::optional<nlohmann::json> read_json_file(const std::filesystem::path& path) {
+    auto text = read_text(path);
+    if (!text) return std::nullopt;
+    auto parsed = parse_json_bytes(*text);
+    if (!parsed) return std::nullopt;
+    return std::move(parsed).value();
+}
+
+// A non-empty text at `pointer` replaces `field`.
+void take_text(const nlohmann::json& document, const char* pointer, std::string& field) {
+    if (auto text = json_string_at(document, pointer); text && !text->empty()) field = *text;
+}
+
+void apply_loader_prefix(const std::string& text, DetectedInstance& detected) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> prefixes{{
+        {"fabric-", "fabric"},
+        {"quilt-", "quilt"},
+        {"neoforge-", "neoforge"},
+        {"forge-", "forge"},
+    }};
+    for (const auto& [prefix, loader] : prefixes) {
+        if (text.starts_with(prefix)) {
+            detected.loader = std::string(loader);
+            detected.loader_version = text.substr(prefix.size());
+            return;
+        }
+    }
+}
+
+void apply_components(const nlohmann::json& pack, DetectedInstance& detected) {
+    if (!pack.is_object() || !pack.contains("components") || !pack["components"].is_array()) return;
+    for (const auto& component : pack["components"]) {
+        std::string uid = json_string_at(component, "/uid").value_or("");
+        std::string version = json_string_at(component, "/version").value_or("");
+        if (uid == "net.minecraft") {
+            detected.mc_version = version;
+        } else if (uid == "net.minecraftforge") {
+            detected.loader = "forge";
+            detected.loader_version = version;
+        } else if (uid == "net.neoforged") {
+            detected.loader = "neoforge";
+            detected.loader_version = version;
+        } else if (uid == "net.fabricmc.fabric-loader") {
+            detected.loader = "fabric";
+            detected.loader_version = version;
+        } else if (uid == "org.quiltmc.quilt-loader") {
+            detected.loader = "quilt";
+            detected.loader_version = version;
+        }
+    }
+}
+
+}  // namespace
+
+bool copy_regular_file(const std::filesystem::path& source, const std::filesystem::path& target) {
+    // O_NONBLOCK: a pipe put in place after the walk looked must not stall the import.
+    int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat info;
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[64 * 1024];
+    for (;;) {
+        auto n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n && ok;) {
+            auto written = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (written < 0 && errno == EINTR) continue;
+            if (written < 0)
+                ok = false;
+            else
+                done += written;
+        }
+        if (!ok) break;
+    }
+    ::close(in);
+    if (::close(out) != 0) ok = false;
+    return ok;
+}
+
+DetectedInstance detect_instance_folder(const std::filesystem::path& folder) {
+    DetectedInstance detected;
+    auto last = folder.filename().empty() ? folder.parent_path().filename() : folder.filename();
+    detected.name = last.empty() ? "Imported Instance" : path_text_lossy(last);
+    detected.game_dir = folder;
+
+    if (has_metadata(folder / "minecraftinstance.json")) {
+        detected.label = "curseforge";
+        if (auto doc = read_json_file(folder / "minecraftinstance.json")) {
+            take_text(*doc, "/name", detected.name);
+            take_text(*doc, "/gameVersion", detected.mc_version);
+            if (auto loader = json_string_at(*doc, "/baseModLoader/name"))
+                apply_loader_prefix(*loader, detected);
+        }
+    } else if (has_metadata(folder / "profile.json")) {
+        detected.label = "modrinth";
+        if (auto doc = read_json_file(folder / "profile.json")) {
+            take_text(*doc, "/name", detected.name);
+            take_text(*doc, "/game_version", detected.mc_version);
+            if (auto loader = json_string_at(*doc, "/loader"); loader && !loader->empty())
+                detected.loader = unicode_lower(*loader);
+            take_text(*doc, "/loader_version", detected.loader_version);
+        }
+    } else if (has_metadata(folder / "instance.cfg")) {
+        if (is_folder(folder / ".minecraft")) {
+            detected.game_dir = folder / ".minecraft";
+        } else if (is_folder(folder / "minecraft")) {
+            detected.game_dir = folder / "minecraft";
+        }
+        if (auto cfg = read_text(folder / "instance.cfg")) {
+            std::istringstream lines(*cfg);
+            for (std::string line; std::getline(lines, line);) {
+                if (!line.starts_with("name=")) continue;
+                auto rest = trim_unicode_whitespace(std::string_view(line).substr(5));
+                if (!rest.empty()) detected.name = std::string(rest);
+            }
+        }
+        if (auto pack = read_json_file(folder / "mmc-pack.json")) apply_components(*pack, detected);
+    }
+    return detected;
+}
+
+Result<ImportResult> import_instance_folder(AppState& state, std::string folder_path) {
+    std::uint32_t default_ram_mb = state.settings.lock()->default_ram_mb;
+    const std::filesystem::path folder(folder_path);
+    if (!is_folder(folder)) return error("Selected path is not a folder.");
+
+    const std::string job_id = new_import_job_id(state.uuids());
+    emit_import_progress(state, job_id, "imported", "Inspecting", 10, "Detecting launcher metadata...");
+    DetectedInstance detected = detect_instance_folder(folder);
+
+    if ((detected.loader == "fabric" || detected.loader == "quilt") && detected.loader_version.empty()) {
+        auto versions =
+            fetch_loader_versions(*state.http, state.endpoints(), detected.loader, detected.mc_version);
+        if (versions && !versions->empty()) detected.loader_version = versions->front();
+    }
+
+    Instance instance = new_imported_instance(state, default_ram_mb);
+    instance.name = detected.name;
+    instance.folder_name = unique_instance_folder(state.dirs, detected.name, state.uuids());
+    const auto target = instance_dir(state.dirs, instance.folder_name);
+    std::error_code ec;
+    std::filesystem::create_directories(target, ec);
+    if (ec) return error(ec.message());
+
+    std::uint64_t copied = 0;
+    for (std::uint32_t k = 0; k < kContentFolders.size(); ++k) {
+        const std::string name = kContentFolders[k];
+        const auto source = detected.game_dir / name;
+        if (!has_metadata(source)) continue;
+        emit_import_progress(state, job_id, detected.label, "Copying", 20 + 14 * k,
+                             "Copying " + name + "/...");
+        // Links below the content folder are neither followed nor copied; the folder itself may be one.
+        std::filesystem::recursive_directory_iterator it(
+            source, std::filesystem::directory_options::skip_permission_denied, ec);
+        for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code type_ec;
+            if (it->symlink_status(type_ec).type() != std::filesystem::file_type::regular) continue;
+            auto relative = it->path().lexically_relative(detected.game_dir);
+            auto destination = target / relative;
+            std::error_code dir_ec;
+            std::filesystem::create_directories(destination.parent_path(), dir_ec);
+            if (copy_regular_file(it->path(), destination)) ++copied;
+        }
+    }
+    if (copy_regular_file(detected.game_dir / "options.txt", target / "options.txt")) ++copied;
+
+    instance.mc_version = detected.mc_version;
+    instance.loader = detected.loader;
+    instance.loader_version = detected.loader_version;
+    instance.source = detected.label;
+    instance.icon = detected.label == "curseforge" ? "curseforge"
+                    : detected.label == "modrinth" ? "modrinth"
+                                                   : "vorn";
+    instance.summary = "Imported instance folder (" + std::to_string(copied) + " files copied)";
+
+    emit_import_progress(state, job_id, detected.label, "Done", 100,
+                         detected.name + " ready (" + std::to_string(copied) + " files)");
+    if (auto saved = append_imported_instance(state, instance); !saved) return error(saved.error());
+    return ImportResult{std::move(instance), copied, 0, {}};
+}
+
+}  // namespace vorn

@@ -1,0 +1,172 @@
+// Importing other launchers' instance folders: the three metadata kinds, the loader lookup, and the copy
+// of regular files only, with the source left as it was.
+#include "modpacks/folder_import.h"
+
+#include <sys/stat.h>
+
+#include "modpack_fixture.h"
+
+namespace vorn::testing {
+namespace {
+
+class FolderImport : public ModpackTest {
+  protected:
+    std::filesystem::path folder(const std::string& name,
+                                 const std::vector<std::pair<std::string, std::string>>& files) {
+        auto root = scratch(name);
+        std::filesystem::create_directories(root);
+        for (const auto& [path, text] : files) write_file(root / path, text);
+        return root;
+    }
+};
+
+TEST_F(FolderImport, MetadataKinds) {
+    fake_.on("GET", "/fabric/v2/versions/loader/1.21.4",
+             FakeResponse::json(R"([{"loader":{"version":"0.16.9"}}])"));
+    fake_.on("GET", "/quilt/v3/versions/loader/1.20.1",
+             FakeResponse::json(R"([{"loader":{"version":"0.26.0"}}])"));
+    struct Case {
+        std::string folder;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string name, mc, loader, loader_version, source, icon;
+    };
+    const std::vector<Case> cases = {
+        {"Better MC", {{"mods/a.jar", "a"}}, "Better MC", "1.21.4", "fabric", "0.16.9", "imported", "vorn"},
+        {"cf",
+         {{"minecraftinstance.json",
+           R"({"name":"CF Pack","gameVersion":"1.20.1","baseModLoader":{"name":"forge-47.2.0"}})"},
+          {"profile.json", R"({"name":"ignored"})"}},
+         "CF Pack",
+         "1.20.1",
+         "forge",
+         "47.2.0",
+         "curseforge",
+         "curseforge"},
+        {"cf2",
+         {{"minecraftinstance.json", R"({"name":"","baseModLoader":{"name":"Forge-47.2.0"}})"}},
+         "cf2",
+         "1.21.4",
+         "fabric",
+         "0.16.9",
+         "curseforge",
+         "curseforge"},
+        {"cf3",
+         {{"minecraftinstance.json", "not json"}},
+         "cf3",
+         "1.21.4",
+         "fabric",
+         "0.16.9",
+         "curseforge",
+         "curseforge"},
+        {"mr",
+         {{"profile.json", R"({"name":"MR","game_version":"1.20.1","loader":"Quilt"})"}},
+         "MR",
+         "1.20.1",
+         "quilt",
+         "0.26.0",
+         "modrinth",
+         "modrinth"},
+        {"mr2",
+         {{"profile.json", R"({"loader":"NeoForge","loader_version":"21.1.77"})"}},
+         "mr2",
+         "1.21.4",
+         "neoforge",
+         "21.1.77",
+         "modrinth",
+         "modrinth"},
+        {"prism",
+         {{"instance.cfg", "InstanceType=OneSix\nname=\nname=  My Pack  \n name=X\nName=Y\n"},
+          {"mmc-pack.json",
+           R"({"components":[{"uid":"net.minecraft","version":"1.20.1"},{"uid":"net.minecraftforge","version":"47.2.0"}]})"}},
+         "My Pack",
+         "1.20.1",
+         "forge",
+         "47.2.0",
+         "imported",
+         "vorn"},
+        {"prism2",
+         {{"instance.cfg", "name=P2"}, {"mmc-pack.json", R"({"components":[{"uid":"net.minecraft"}]})"}},
+         "P2",
+         "",
+         "fabric",
+         "",
+         "imported",
+         "vorn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        auto result = import_instance_folder(state(), folder(c.folder, c.files).string());
+        ASSERT_TRUE(result) << result.error();
+        const auto& i = result->instance;
+        EXPECT_EQ(i.name, c.name);
+        EXPECT_EQ(i.mc_version, c.mc);
+        EXPECT_EQ(i.loader, c.loader);
+        EXPECT_EQ(i.loader_version, c.loader_version);
+        EXPECT_EQ(i.source, c.source);
+        EXPECT_EQ(i.icon, c.icon);
+        EXPECT_EQ(progress().back()["source"], c.source);
+    }
+    EXPECT_EQ(state().instances.lock()->size(), cases.size());
+}
+
+TEST_F(FolderImport, CopiesRegularFilesOnlyAndLeavesTheSourceAlone) {
+    auto outside = home_.path() / "outside.jar";
+    write_file(outside, "outside");
+    auto source = folder("Prism Pack", {{"instance.cfg", "name=Prism Pack"},
+                                        {"minecraft/mods/a.jar", "a"},
+                                        {"minecraft/mods/sub/b.jar", "b"},
+                                        {".minecraft/mods/real.jar", "real"},
+                                        {".minecraft/saves/World/level.dat", "w"},
+                                        {".minecraft/options.txt", "opts"},
+                                        {".minecraft/logs/latest.log", "log"},
+                                        {".minecraft/servers.dat", "s"}});
+    auto game = source / ".minecraft";
+    std::filesystem::create_symlink(outside, game / "mods" / "link.jar");
+    std::filesystem::create_directory_symlink(home_.path(), game / "mods" / "linkdir");
+    ASSERT_EQ(::mkfifo((game / "mods" / "pipe.jar").c_str(), 0644), 0);
+    state().settings.lock()->default_ram_mb = 3072;
+
+    auto before = std::filesystem::last_write_time(game / "mods");
+    auto result = import_instance_folder(state(), source.string());
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->files_downloaded, 3u);
+    EXPECT_EQ(result->overrides_copied, 0u);
+    EXPECT_TRUE(result->warnings.empty());
+    EXPECT_EQ(result->instance.ram_mb, 4096u);
+    EXPECT_EQ(result->instance.summary, "Imported instance folder (3 files copied)");
+
+    auto target = dirs_.instances / "Prism Pack";
+    std::vector<std::string> copied;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(target)) {
+        EXPECT_FALSE(e.is_symlink()) << e.path();
+        if (e.is_regular_file()) copied.push_back(e.path().lexically_relative(target).string());
+    }
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, (std::vector<std::string>{"mods/real.jar", "options.txt", "saves/World/level.dat"}));
+    EXPECT_EQ(std::filesystem::last_write_time(game / "mods"), before);
+    EXPECT_TRUE(std::filesystem::is_fifo(game / "mods" / "pipe.jar"));
+    EXPECT_EQ(read_file(outside), "outside");
+
+    EXPECT_EQ(stages(), (std::vector<std::string>{"Inspecting 10", "Copying 20", "Copying 76", "Done 100"}));
+    auto events = progress();
+    EXPECT_EQ(events[0]["detail"], "Detecting launcher metadata...");
+    EXPECT_EQ(events[1]["detail"], "Copying mods/...");
+    EXPECT_EQ(events[3]["detail"], "Prism Pack ready (3 files)");
+    EXPECT_EQ(events[0]["jobId"].get<std::string>().size(), 36u);
+    EXPECT_EQ(fake_.requests().size(), 1u);  // the Fabric lookup
+}
+
+TEST_F(FolderImport, NotAFolder) {
+    auto file = scratch("file.txt");
+    write_file(file, "x");
+    for (const auto& path : {file, scratch("missing")}) {
+        auto result = import_instance_folder(state(), path.string());
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), "Selected path is not a folder.");
+    }
+    EXPECT_TRUE(progress().empty());
+    EXPECT_TRUE(instance_folders().empty());
+}
+
+}  // namespace
+}  // namespace vorn::testing
