@@ -1,0 +1,24 @@
+#pragma once
+// Writing an instance as a ".mrpack" archive, and the command that does it.
+#include <cstdint>
+#include <string>
+
+#include "base/result.h"
+#include "lib/data_dirs.h"
+#include "model/instance.h"
+
+namespace vorn {
+
+struct AppState;
+
+// Writes the index and every regular file of the instance folder's "mods", "config", "resourcepacks"
+// and "shaderpacks" as "overrides/..." entries (Deflate, dated 1980-01-01 00:00:00). The archive is built
+// in a temporary file beside the output and renamed over it at the end; on any error the output is left
+// as it was. Answers the number of override entries.
+Result<std::uint64_t> write_mrpack(const DataDirs& dirs, const Instance& instance,
+                                   const std::string& output_path);
+
+// The command: the instance looked up by id ("Instance not found"), then write_mrpack.
+Result<std::uint64_t> export_mrpack(AppState& state, std::string instance_id, std::string output_path);
+
+}  // namespace vorn
