@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-    build-essential cmake ninja-build pkg-config git
+    build-essential cmake ninja-build pkg-config git curl
     nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libzip-dev libarchive-dev libicu-dev libbrotli-dev
     libgtk-3-dev libwebkit2gtk-4.1-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev

@@ -12,6 +12,7 @@ void register_all_commands(Dispatcher& dispatcher) {
     register_modrinth_commands(dispatcher);
     register_launch_commands(dispatcher);
     register_java_commands(dispatcher);
+    register_modpack_commands(dispatcher);
 }
 
 }  // namespace vorn

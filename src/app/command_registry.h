@@ -12,6 +12,7 @@ void register_ms_auth_commands(Dispatcher& dispatcher);  // begin_ms_login, poll
 void register_modrinth_commands(Dispatcher& dispatcher);  // modrinth_search, modrinth_install_content, modrinth_install_pack
 void register_launch_commands(Dispatcher& dispatcher);  // launch_instance, stop_instance, get_crash_analysis
 void register_java_commands(Dispatcher& dispatcher);  // list_java_runtimes, install_java_runtime
+void register_modpack_commands(Dispatcher& dispatcher);  // import_modpack_archive, import_instance_folder, export_mrpack
 
 // Registers every command group with the dispatcher.
 void register_all_commands(Dispatcher& dispatcher);
