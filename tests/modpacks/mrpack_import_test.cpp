@@ -303,6 +303,31 @@ TEST_F(MrpackImport, HostileArchiveStaysInsideItsFolder) {
     EXPECT_EQ(warnings[2], "mods/wrong.jar: SHA-1 mismatch for " + fake_.url("/wrong.jar"));
 }
 
+TEST_F(MrpackImport, DownloadsSharingAPartFileTakeTurns) {
+    // "a.jar" and "a.zip" both download through "a.part", and "b.jar" is listed twice; slow bodies make
+    // the downloads overlap, so writers sharing a part file would move a mixed file into place.
+    std::string a_jar(256 * 1024, 'j'), a_zip(256 * 1024, 'z'), b_jar(128 * 1024, 'b');
+    fake_.on("GET", "/a.jar", FakeResponse::bytes(a_jar).slowly(16 * 1024, std::chrono::milliseconds(5)));
+    fake_.on("GET", "/a.zip", FakeResponse::bytes(a_zip).slowly(16 * 1024, std::chrono::milliseconds(5)));
+    fake_.on("GET", "/b.jar", FakeResponse::bytes(b_jar).slowly(16 * 1024, std::chrono::milliseconds(5)));
+    json index = {{"name", "Shared"},
+                  {"files",
+                   {file_entry("mods/a.jar", fake_.url("/a.jar"), a_jar),
+                    file_entry("mods/a.zip", fake_.url("/a.zip"), a_zip),
+                    file_entry("mods/b.jar", fake_.url("/b.jar"), b_jar),
+                    file_entry("mods/b.jar", fake_.url("/b.jar"), b_jar)}}};
+    auto result = import_mrpack(state(), pack("shared.mrpack", index), 4096);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_TRUE(result->warnings.empty()) << result->warnings.front();
+    EXPECT_EQ(result->files_downloaded, 4u);
+    auto mods = dirs_.instances / "Shared" / "mods";
+    EXPECT_EQ(read_file(mods / "a.jar"), a_jar);
+    EXPECT_EQ(read_file(mods / "a.zip"), a_zip);
+    EXPECT_EQ(read_file(mods / "b.jar"), b_jar);
+    EXPECT_FALSE(std::filesystem::exists(mods / "a.part"));
+    EXPECT_FALSE(std::filesystem::exists(mods / "b.part"));
+}
+
 TEST_F(MrpackImport, TenDownloadsInFlight) {
     // Each request waits until ten are open at once (or gives up after a while), so a serial or
     // wider download shows in the maximum.
