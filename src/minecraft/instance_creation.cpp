@@ -54,7 +54,7 @@ Result<Instance> create_instance(AppState& state, CreateInstanceInput input) {
     if (vorn_visuals) {
         // Creation goes on whatever the installation gives; the record keeps asking for the mod,
         // and the next launch brings it in line.
-        (void)install_visuals_mod(*state.http, state.dirs, instance, true);
+        (void)install_visuals_mod(*state.http, state.endpoints(), state.dirs, instance, true);
     }
 
     auto instances = state.instances.lock();

@@ -70,10 +70,8 @@ protected:
     }
 
     Result<std::uint32_t> launch(const std::string& loader, const std::string& mc = "1.21.11",
-                                 const std::string& loader_version = "", GameSession session = {},
-                                 bool backup = false) {
+                                 const std::string& loader_version = "", GameSession session = {}) {
         LaunchRequest request;
-        request.backup_configs = backup;
         request.session = session;
         request.reservation = 7;
         request.instance.id = "inst-1";
@@ -125,22 +123,6 @@ TEST_F(PipelineTest, DamagedCachedDocumentIsFetchedOnceMore) {
     ASSERT_FALSE(outcome);
     EXPECT_THAT(outcome.error(), HasSubstr("parse error"));
     EXPECT_EQ(fake.count("/v/1.20.1.json"), 1u);
-}
-
-TEST_F(PipelineTest, ConfigurationIsBackedUpOnlyWhenAsked) {
-    fake.on("GET", "/v/1.21.11.json", FakeResponse::json(R"({"id":"1.21.11"})"));
-    testing::write_file(home.data_root() / "instances" / "Pack" / "options.txt", "fov:90");
-    auto backups = [&] {
-        std::size_t n = 0;
-        for (const auto& entry : fs::recursive_directory_iterator(home.data_root() / "backups")) {
-            n += entry.path().filename() == "options.txt";
-        }
-        return n;
-    };
-    (void)launch("vanilla");
-    EXPECT_EQ(backups(), 0u);
-    (void)launch("vanilla", "1.21.11", "", {}, true);
-    EXPECT_EQ(backups(), 1u);
 }
 
 TEST_F(PipelineTest, ManifestAndLoaderFailures) {

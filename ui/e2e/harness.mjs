@@ -108,7 +108,6 @@ export async function startHarness(dist, { env: extra = {}, files = {} } = {}) {
   });
   return {
     url,
-    home,
     stop: async () => {
       child.stdin.end();
       await new Promise((r) => {

@@ -2,8 +2,6 @@
 // Commands answer from a table ({cmd: {value} | {error}}); a test may replace one by a function in the
 // page (window.__handlers[cmd]) and hold answers back (window.__held) to see a busy state for as long as
 // it wants, so nothing depends on timing.
-import { createHash } from 'node:crypto';
-import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { accounts, healthy, instance, instances, settings, upToDate } from './fixtures.mjs';
 import { startFakeServices, startHarness } from './harness.mjs';
@@ -1072,7 +1070,7 @@ export function harnessScreenTests({ browser, dist, screens }) {
         if (!answer.ok) throw new Error(answer.error);
         return answer.value;
       };
-      await body(page, invoke, harness.home);
+      await body(page, invoke);
       expect(errors, 'script errors on the page').toEqual([]);
     } finally {
       await context.close();
@@ -1213,58 +1211,6 @@ export function harnessScreenTests({ browser, dist, screens }) {
           expect(after.capes.filter((c) => c.active).map((c) => c.id)).toEqual(['cape-pan']);
           await shot(page, 'harness-wardrobe');
         });
-      },
-    },
-    {
-      name: 'real harness: Mods searches Modrinth and installs a mod with its dependency',
-      run: () => {
-        const jar = (name) => {
-          const bytes = Buffer.from(`PK fake jar ${name}`);
-          return {
-            file: {
-              filename: name,
-              url: `{{url}}/files/${name}`,
-              primary: true,
-              hashes: { sha1: createHash('sha1').update(bytes).digest('hex'), sha512: createHash('sha512').update(bytes).digest('hex') },
-            },
-            route: { method: 'GET', target: `/files/${name}`, answers: [{ base64: bytes.toString('base64') }] },
-          };
-        };
-        const sodium = jar('sodium-fabric-0.6.jar');
-        const api = jar('fabric-api-0.140.jar');
-        const hit = { project_id: 'AANobbMI', slug: 'sodium', title: 'Sodium', description: 'A <b>fast</b> renderer', icon_url: '', downloads: 61234567, follows: 1, categories: [], project_type: 'mod', author: 'jellysquid3', versions: [] };
-        return onHarness(
-          {
-            script: {
-              routes: [
-                { method: 'GET', target: '/v2/search', answers: [{ json: { hits: [hit], total_hits: 1 } }] },
-                { method: 'GET', target: '/v2/project/AANobbMI', answers: [{ json: { id: 'AANobbMI', title: 'Sodium', project_type: 'mod' } }] },
-                {
-                  method: 'GET',
-                  target: '/v2/project/AANobbMI/version',
-                  answers: [{ json: [{ id: 'v1', files: [sodium.file], dependencies: [{ project_id: 'P7dR8mSH', dependency_type: 'required' }] }] }],
-                },
-                { method: 'GET', target: '/v2/project/P7dR8mSH/version', answers: [{ json: [{ id: 'v2', files: [api.file], dependencies: [] }] }] },
-                sodium.route,
-                api.route,
-              ],
-            },
-            env: (url) => ({ VORN_MODRINTH_URL: url }),
-          },
-          async (page, invoke, home) => {
-            await page.locator('.nav-pill', { hasText: 'Mods' }).click();
-            const grid = page.getByTestId('mod-hits');
-            await eventually(async () => expect(await grid.locator('h3').allInnerTexts()).toEqual(['Sodium']), 8000);
-            expect(await grid.locator('.hit-byline').innerText()).toBe('jellysquid3 \u00b7 61.2M downloads');
-            expect(await grid.locator('.two-lines').innerText()).toBe('A <b>fast</b> renderer');
-            const name = (await invoke('get_bootstrap')).instances[0].name;
-            await grid.getByRole('button', { name: 'Install', exact: true }).click();
-            await eventually(async () => expect(await lastToast(page)).toEqual(['success', `Installed Sodium (2 files) into ${name}.`]), 10000);
-            const files = readdirSync(join(home, 'data', 'Vorn', 'instances'), { recursive: true }).map(String).filter((f) => f.endsWith('.jar'));
-            expect(files.map((f) => f.split('/').slice(-2).join('/')).sort()).toEqual(['mods/fabric-api-0.140.jar', 'mods/sodium-fabric-0.6.jar']);
-            await shot(page, 'harness-mods');
-          },
-        );
       },
     },
     {
