@@ -18,9 +18,9 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "support/eventually.h"
+#include "support/harness_process.h"
 #include "support/temp_home.h"
-
-extern char** environ;
 
 namespace vorn {
 namespace {
@@ -34,22 +34,13 @@ public:
     HttpHarness(const TempHome& home, const std::filesystem::path& static_dir) {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-        std::vector<std::string> env_text;
-        for (const auto& [k, v] : home.env()) env_text.push_back(k + "=" + v);
-        if (const char* path = std::getenv("PATH")) env_text.push_back(std::string("PATH=") + path);
-        std::vector<char*> envp;
-        for (auto& e : env_text) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string binary = VORN_BUILD_DIR "/vorn-harness";
-        std::string dir = static_dir.string();
-        std::vector<char*> argv = {binary.data(), const_cast<char*>("--http"), const_cast<char*>("--static"), dir.data(), nullptr};
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::execve(binary.c_str(), argv.data(), envp.data());
-            ::_exit(127);
-        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        pid_ = test::spawn_child({VORN_BUILD_DIR "/vorn-harness", "--http", "--static", static_dir.string()},
+                                 home.env(), actions);
+        posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);
         stdin_ = in[1];
@@ -76,14 +67,11 @@ public:
             ::close(stdin_);
             stdin_ = -1;
         }
-        for (int i = 0; i < 200 && pid_ > 0; ++i) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        int status = 0;
+        if (pid_ > 0 && testing::eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; },
+                                            std::chrono::seconds(10))) {
+            pid_ = -1;
+            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
         return code_;
     }

@@ -13,6 +13,7 @@
 #include "lib/data_dirs.h"
 #include "platform/java_places.h"
 #include "platform/process.h"
+#include "support/eventually.h"
 #include "support/fake_java.h"
 #include "support/temp_home.h"
 
@@ -90,11 +91,7 @@ TEST(JavaProbe, AHungRuntimeIsKilledWithItsChildrenAndDropped) {
     EXPECT_EQ(probe_java(starter, java, std::chrono::milliseconds(300)), std::nullopt);
 
     pid_t child = std::stoi(testing::read_file(pid_file));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!process_gone(child) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(process_gone(child));
+    EXPECT_TRUE(testing::eventually([&] { return process_gone(child); }));
 }
 
 TEST(JavaRuntimes, RequiredMajor) {

@@ -1,5 +1,7 @@
 #include "lib/worker_pool.h"
 
+#include "support/eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -61,8 +63,7 @@ TEST(WorkerPool, IdleExtraThreadsLeaveAndTheBaseStays) {
     }
     cv.notify_all();
     pool.wait_idle();
-    for (int i = 0; i < 200 && pool.thread_count() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(pool.thread_count(), 1u);
+    EXPECT_TRUE(testing::eventually([&] { return pool.thread_count() == 1; }));
     std::atomic<int> ran{0};
     for (int i = 0; i < 10; ++i) pool.submit([&] { ++ran; });
     pool.wait_idle();

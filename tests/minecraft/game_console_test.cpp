@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "lib/app_state.h"
+#include "support/eventually.h"
 #include "support/core_fixture.h"
 
 namespace vorn {
@@ -16,16 +17,6 @@ namespace {
 
 using testing::RecordingEventSink;
 using Events = std::vector<RecordingEventSink::Event>;
-
-template <class Pred>
-bool wait_until(Pred pred, std::chrono::seconds limit = std::chrono::seconds(20)) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return pred();
-}
 
 std::vector<std::string> payloads(const Events& events, const std::string& name) {
     std::vector<std::string> out;

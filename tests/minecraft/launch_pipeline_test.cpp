@@ -12,6 +12,7 @@
 
 #include "app/startup.h"
 #include "lib/app_state.h"
+#include "support/eventually.h"
 #include "support/core_fixture.h"
 #include "support/fake_jdk.h"
 #include "support/fake_services.h"
@@ -231,7 +232,7 @@ TEST_F(PipelineTest, InstallsJavaThenStartsTheGameAndFollowsIt) {
         }
         return false;
     };
-    for (int i = 0; i < 4000 && !exited(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(testing::eventually(exited));
     std::vector<std::string> lines;
     for (const auto& e : events->snapshot()) {
         EXPECT_THAT(e.payload, Not(HasSubstr("secret-token-123")));

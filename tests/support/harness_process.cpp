@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -22,6 +23,32 @@ std::string slurp(const std::string& path) {
 }
 
 }  // namespace
+
+pid_t spawn_child(const std::vector<std::string>& argv, const ChildEnv& env, const posix_spawn_file_actions_t& actions) {
+    std::vector<std::string> entries;
+    const char* path = std::getenv("PATH");
+    entries.push_back(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));
+    for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    for (auto& a : args) argp.push_back(a.data());
+    argp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args.at(0).c_str(), &actions, nullptr, argp.data(), envp.data()) != 0) {
+        throw std::runtime_error("cannot start " + args.at(0));
+    }
+    return pid;
+}
+
+int wait_child(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 nlohmann::ordered_json HarnessRun::answer(int id) const {
     for (const auto& line : parsed) {
@@ -56,31 +83,22 @@ HarnessRun run_harness(const std::string& harness, const std::vector<std::string
         for (const auto& line : input) in << line << '\n';
     }
 
-    std::vector<std::string> entries;
-    const char* path = std::getenv("PATH");
-    entries.push_back(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));
-    for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& e : entries) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string program = harness;
-    char* argv[] = {program.data(), nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, harness.c_str(), &actions, nullptr, argv, envp.data());
+    pid_t pid = -1;
+    try {
+        pid = spawn_child({harness}, env, actions);
+    } catch (...) {
+        posix_spawn_file_actions_destroy(&actions);
+        throw;
+    }
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("harness: cannot start " + harness);
 
     HarnessRun run;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exit_code = wait_child(pid);
     std::istringstream out(slurp(out_path));
     for (std::string line; std::getline(out, line);) {
         run.lines.push_back(line);

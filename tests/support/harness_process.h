@@ -10,8 +10,18 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <spawn.h>
+#include <sys/types.h>
 
 namespace vorn::test {
+
+using ChildEnv = std::vector<std::pair<std::string, std::string>>;
+
+// Starts `argv[0]` with the whole environment `env` (PATH is added); `actions` sets up its standard
+// streams. Throws when it cannot start.
+pid_t spawn_child(const std::vector<std::string>& argv, const ChildEnv& env, const posix_spawn_file_actions_t& actions);
+// Waits for the child to end: its exit code, -1 when a signal ended it.
+int wait_child(pid_t pid);
 
 struct HarnessRun {
     int exit_code = -1;

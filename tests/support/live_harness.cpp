@@ -1,12 +1,11 @@
 #include "support/live_harness.h"
 
+#include "support/harness_process.h"
+
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <stdexcept>
 
 namespace vorn::test {
@@ -16,25 +15,19 @@ LiveHarness::LiveHarness(const std::string& harness, const std::vector<std::pair
     int out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("harness: no pipes");
 
-    std::vector<std::string> entries;
-    const char* path = std::getenv("PATH");
-    entries.push_back(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));
-    for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& e : entries) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::string program = harness;
-    char* argv[] = {program.data(), nullptr};
-    int rc = posix_spawn(&pid_, harness.c_str(), &actions, nullptr, argv, envp.data());
+    try {
+        pid_ = spawn_child({harness}, env, actions);
+    } catch (...) {
+        pid_ = -1;
+    }
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
-    if (rc != 0) {
+    if (pid_ < 0) {
         ::close(in[1]);
         ::close(out[0]);
         throw std::runtime_error("harness: cannot start " + harness);
@@ -123,10 +116,7 @@ int LiveHarness::finish() {
         input_ = -1;
     }
     if (pid_ > 0) {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        exit_code_ = wait_child(pid_);
         pid_ = -1;
     }
     if (reader_.joinable()) reader_.join();

@@ -5,12 +5,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <chrono>
-#include <thread>
-
 #include <gtest/gtest.h>
 
 #include "net/digest.h"
+#include "support/eventually.h"
 #include "support/fake_services.h"
 #include "support/harness_process.h"
 #include "support/temp_home.h"
@@ -22,22 +20,13 @@ namespace fs = std::filesystem;
 using test::FakeResponse;
 using test::FakeServices;
 using testing::read_file;
+using testing::eventually;
 using testing::write_file;
 
-// A program that notes, beside itself, which version of it ran.
+// A program that notes, beside itself, which version of it ran. The note appears whole (written aside,
+// then renamed), so a test that sees it can read it at once.
 std::string stand_in(const std::string& version) {
-    return "#!/bin/sh\necho " + version + " > \"${0%/*}/ran\"\n";
-}
-
-// Polls until `done` holds; gives up after a generous while so that a fault fails instead of hanging.
-template <class F>
-bool eventually(F done) {
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > give_up) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return "#!/bin/sh\necho " + version + " > \"${0%/*}/.ran\" && mv \"${0%/*}/.ran\" \"${0%/*}/ran\"\n";
 }
 
 void install_executable(const fs::path& path, const std::string& text) {

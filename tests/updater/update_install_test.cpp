@@ -17,6 +17,7 @@
 #include "model/json_io.h"
 #include "model/visuals_state.h"
 #include "net/digest.h"
+#include "support/eventually.h"
 #include "support/core_fixture.h"
 #include "support/fake_services.h"
 #include "updater/self_replace.h"
@@ -308,8 +309,7 @@ TEST_F(InstallUpdates, AStagedLauncherStartsTheReplacementAndEndsTheApplication)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     fs::remove_all(fs::path(argv[1]).parent_path());
 
-    while (exits->load() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // polls for the exit
+    ASSERT_TRUE(testing::eventually([&] { return exits->load() != 0; }));
     EXPECT_EQ(exits->load(), 1);
     EXPECT_EQ(exit_code->load(), 0);
     // The guard stays taken until the application has ended.
@@ -329,7 +329,7 @@ TEST_F(InstallUpdates, AReplacementThatCannotStartIsTheAnswer) {
     starter->fail_with.clear();
     EXPECT_TRUE(install().ok);  // not stuck behind the guard
     fs::remove_all(fs::path(starter->started.back().argv[1]).parent_path());
-    while (exits->load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(testing::eventually([&] { return exits->load() != 0; }));
 }
 
 }  // namespace
