@@ -169,16 +169,7 @@ std::pair<std::string, std::string> curseforge_loader(const nlohmann::json& mod_
     auto id = member(*chosen, "id");
     if (id == nullptr || !id->is_string()) return {"vanilla", ""};
     const std::string& text = id->get_ref<const std::string&>();
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> prefixes{{
-        {"fabric-", "fabric"},
-        {"quilt-", "quilt"},
-        {"neoforge-", "neoforge"},
-        {"forge-", "forge"},
-    }};
-    for (const auto& [prefix, loader] : prefixes) {
-        if (text.starts_with(prefix)) return {std::string(loader), text.substr(prefix.size())};
-    }
-    return {"vanilla", ""};
+    return split_loader_prefix(text).value_or(std::pair<std::string, std::string>{"vanilla", ""});
 }
 
 std::optional<CurseForgeFileRef> curseforge_file_ref(const nlohmann::json& element) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <tuple>
 
 #include "lib/app_state.h"
 #include "lib/data_dirs.h"
@@ -59,19 +60,7 @@ void take_text(const nlohmann::json& document, const char* pointer, std::string&
 }
 
 void apply_loader_prefix(const std::string& text, DetectedInstance& detected) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> prefixes{{
-        {"fabric-", "fabric"},
-        {"quilt-", "quilt"},
-        {"neoforge-", "neoforge"},
-        {"forge-", "forge"},
-    }};
-    for (const auto& [prefix, loader] : prefixes) {
-        if (text.starts_with(prefix)) {
-            detected.loader = std::string(loader);
-            detected.loader_version = text.substr(prefix.size());
-            return;
-        }
-    }
+    if (auto split = split_loader_prefix(text)) std::tie(detected.loader, detected.loader_version) = *split;
 }
 
 void apply_components(const nlohmann::json& pack, DetectedInstance& detected) {

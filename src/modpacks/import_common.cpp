@@ -1,6 +1,7 @@
 #include "modpacks/import_common.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/utf8.h"
 #include "lib/app_state.h"
@@ -50,6 +51,19 @@ std::optional<std::string> json_string_at(const nlohmann::json& value, const cha
         const auto& found = value.at(ptr);
         if (found.is_string()) return found.get<std::string>();
     } catch (const nlohmann::json::exception&) {
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::string, std::string>> split_loader_prefix(const std::string& text) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> prefixes{{
+        {"fabric-", "fabric"},
+        {"quilt-", "quilt"},
+        {"neoforge-", "neoforge"},
+        {"forge-", "forge"},
+    }};
+    for (const auto& [prefix, loader] : prefixes) {
+        if (text.starts_with(prefix)) return std::pair{std::string(loader), text.substr(prefix.size())};
     }
     return std::nullopt;
 }

@@ -2,8 +2,10 @@
 // What the import jobs share: reading outside JSON, the new record's common fields, and the ending in
 // which the record joins the instance list.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +31,10 @@ Instance new_imported_instance(AppState& state, std::uint32_t default_ram_mb);
 // Appends a copy of the new record under the instances lock and saves "instances.json" while holding
 // it; the save's error text when that fails (the record then stays in memory).
 Status append_imported_instance(AppState& state, const Instance& instance);
+
+// "fabric-0.16.0" and the like, as other launchers write a loader with its version: the loader
+// ("fabric", "quilt", "neoforge" or "forge") and the version after the prefix; nothing for other texts.
+std::optional<std::pair<std::string, std::string>> split_loader_prefix(const std::string& text);
 
 // The string at `pointer`, when there is one.
 std::optional<std::string> json_string_at(const nlohmann::json& value, const char* pointer);

@@ -4,7 +4,6 @@
 
 #include "modpack_fixture.h"
 #include "modpacks/archive_import_command.h"
-#include "modpacks/raw_zip.h"
 
 namespace vorn::testing {
 namespace {
@@ -13,10 +12,7 @@ class CurseForgeImport : public ModpackTest {
   protected:
     std::filesystem::path zip(const std::string& file_name, const json& manifest,
                               std::vector<RawZipEntry> more = {}) {
-        more.insert(more.begin(), RawZipEntry{"manifest.json", manifest.dump()});
-        auto path = scratch(file_name);
-        write_raw_zip(path, more);
-        return path;
+        return archive(file_name, "manifest.json", manifest, std::move(more));
     }
     static json ref(std::uint64_t project, std::uint64_t file) {
         return {{"projectID", project}, {"fileID", file}, {"required", true}};

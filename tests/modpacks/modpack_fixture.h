@@ -14,6 +14,7 @@
 #include "lib/app_state.h"
 #include "lib/data_dirs.h"
 #include "model/json_io.h"
+#include "modpacks/raw_zip.h"
 #include "net/http_client.h"
 #include "net/service_endpoints.h"
 #include "support/core_fixture.h"
@@ -55,6 +56,14 @@ class ModpackTest : public ::testing::Test {
 
     AppState& state() { return *state_; }
     std::filesystem::path scratch(const std::string& name) const { return home_.path() / "in" / name; }
+    // An archive in the scratch folder whose first entry is the JSON document `index_name`.
+    std::filesystem::path archive(const std::string& file_name, const std::string& index_name, const json& index,
+                                  std::vector<RawZipEntry> more = {}) const {
+        more.insert(more.begin(), RawZipEntry{index_name, index.dump()});
+        auto path = scratch(file_name);
+        write_raw_zip(path, more);
+        return path;
+    }
 
     // The "import-progress" payloads so far, parsed.
     std::vector<json> progress() {

@@ -8,7 +8,6 @@
 #include <mutex>
 
 #include "modpack_fixture.h"
-#include "modpacks/raw_zip.h"
 #include "net/digest.h"
 
 namespace vorn::testing {
@@ -32,10 +31,7 @@ class MrpackImport : public ModpackTest {
   protected:
     std::filesystem::path pack(const std::string& file_name, const json& index,
                                std::vector<RawZipEntry> more = {}) {
-        more.insert(more.begin(), RawZipEntry{"modrinth.index.json", index.dump()});
-        auto path = scratch(file_name);
-        write_raw_zip(path, more);
-        return path;
+        return archive(file_name, "modrinth.index.json", index, std::move(more));
     }
 };
 
