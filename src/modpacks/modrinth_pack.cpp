@@ -1,0 +1,86 @@
+#include "modpacks/modrinth_pack.h"
+
+#include <filesystem>
+
+#include "lib/app_state.h"
+#include "lib/stores.h"
+#include "model/ids.h"
+#include "modpacks/import_progress.h"
+#include "modpacks/modrinth_api.h"
+#include "modpacks/modrinth_versions.h"
+#include "modpacks/mrpack_import.h"
+#include "net/url.h"
+#include "net/verified_download.h"
+#include "platform/private_temp.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr std::string_view kSource = "modrinth";
+
+std::string string_or(const nlohmann::json& object, const char* key, std::string fallback) {
+    const auto* text = json_string_member(object, key);
+    return text ? *text : std::move(fallback);
+}
+
+}  // namespace
+
+Result<ImportResult> modrinth_install_pack(AppState& state, std::string project_id) {
+    std::uint32_t default_ram_mb = 0;
+    {
+        auto settings = state.settings.lock();
+        default_ram_mb = settings->default_ram_mb;
+    }
+    const auto job_id = new_import_job_id(state.uuids());
+    emit_import_progress(state, job_id, kSource, "Fetching", 5, "Fetching Modrinth modpack metadata...");
+
+    const auto api_root = modrinth_api_root(state.endpoints());
+    auto project = modrinth_get(*state.http, api_root + "/project/" + percent_encode(project_id));
+    if (!project.body) return error(project.body.error());
+    const auto title = string_or(*project.body, "title", project_id);
+    const auto icon = string_or(*project.body, "icon_url", "");
+    const auto description = string_or(*project.body, "description", "");
+
+    auto versions = find_modrinth_versions(*state.http, api_root, project_id, "all", "", true);
+    if (!versions) return error(versions.error());
+    if (versions->empty()) return error("No downloadable modpack version found for " + title);
+    auto file = primary_file(versions->front());
+    if (!file) return error("Modpack version has no .mrpack file");
+    const auto* url = json_string_member(*file, "url");
+    if (url == nullptr) return error("Missing .mrpack URL");
+
+    emit_import_progress(state, job_id, kSource, "Downloading", 12, "Downloading " + title + ".mrpack...");
+    // A fresh private folder, never a predictable name in a shared one.
+    auto folder = create_private_temp_dir("vorn-pack-");
+    if (!folder) return error(folder.error());
+    const auto archive = *folder / ("vorn-pack-" + job_id.substr(0, 8) + ".mrpack");
+    auto downloaded = download_verified(*state.http, *url, archive, version_file_hash(*file, "sha1"),
+                                        version_file_hash(*file, "sha512"));
+    std::error_code ignored;
+    if (!downloaded) {
+        std::filesystem::remove_all(*folder, ignored);
+        return error(downloaded.error());
+    }
+
+    MrpackImportOptions options;
+    options.icon = icon;
+    options.source_id = project_id;
+    options.summary = description;
+    // An index without a usable name would otherwise name the instance after the temporary file.
+    options.fallback_name = title;
+    // A failed import leaves the archive where it is, for a look at what went wrong.
+    auto imported = import_mrpack(state, archive, default_ram_mb, options);
+    if (!imported) return error(imported.error());
+    std::filesystem::remove_all(*folder, ignored);
+
+    {
+        auto instances = state.instances.lock();
+        instances->push_back(clone_instance(imported->instance));
+        auto saved = save_instances(state.dirs, *instances);
+        if (!saved) return error(saved.error());
+    }
+    return imported;
+}
+
+}  // namespace vorn

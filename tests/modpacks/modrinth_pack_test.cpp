@@ -1,0 +1,218 @@
+// Modpack installation end to end: the harness against a loopback Modrinth and file host, with a small
+// archive built here.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+
+#include "app/startup.h"
+#include "lib/app_state.h"
+#include "lib/dispatcher.h"
+#include "modpacks/fake_modrinth.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::FakeModrinth;
+using test::FakeResponse;
+using test::FakeServices;
+
+// A zip archive in memory with these entries, in order.
+std::string zip_bytes(const std::vector<std::pair<std::string, std::string>>& entries) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* sink = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(sink);
+    zip_t* archive = zip_open_from_source(sink, ZIP_TRUNCATE, &error);
+    for (const auto& [name, content] : entries) {
+        auto* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+        zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    }
+    zip_close(archive);
+    zip_source_open(sink);
+    zip_source_seek(sink, 0, SEEK_END);
+    auto size = zip_source_tell(sink);
+    zip_source_seek(sink, 0, SEEK_SET);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    zip_source_read(sink, bytes.data(), bytes.size());
+    zip_source_close(sink);
+    zip_source_free(sink);
+    return bytes;
+}
+
+std::string pack_bytes(json index) {
+    return zip_bytes({{"modrinth.index.json", index.dump()}, {"overrides/config/pack.txt", "from the pack"}});
+}
+
+class ModrinthPack : public ::testing::Test {
+  protected:
+    ModrinthPack() { fs::create_directories(temp); }
+
+    std::string install(int id, const std::string& project) {
+        return json{{"id", id}, {"cmd", "modrinth_install_pack"}, {"args", {{"projectId", project}}}}.dump();
+    }
+    test::HarnessRun run(const std::vector<std::string>& lines) {
+        auto env = home.env();
+        env.emplace_back("VORN_MODRINTH_URL", fake.url());
+        env.emplace_back("NO_PROXY", "127.0.0.1,localhost,::1");
+        env.emplace_back("TMPDIR", temp.string());
+        auto result = test::run_harness(VORN_BUILD_DIR "/vorn-harness", lines, env);
+        EXPECT_EQ(result.exit_code, 0) << result.errors;
+        return result;
+    }
+    // A pack project whose one version offers this archive.
+    void pack_project(const std::string& id, json project, const std::string& archive) {
+        modrinth.project(id, std::move(project));
+        modrinth.versions(id, "all", "",
+                          json::array({FakeModrinth::version(
+                              "v" + id, json::array({modrinth.file(id + ".mrpack", archive)}))}));
+    }
+    json stored_instances() const {
+        return json::parse(testing::read_file(home.data_root() / "instances.json"));
+    }
+    std::vector<fs::path> temp_files() const {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::recursive_directory_iterator(temp))
+            files.push_back(entry.path().lexically_relative(temp));
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    testing::TempHome home;
+    fs::path temp = home.path() / "tmp";
+    FakeServices fake;
+    FakeModrinth modrinth{fake};
+    const json index = {{"formatVersion", 1},
+                        {"game", "minecraft"},
+                        {"versionId", "1.0.0"},
+                        {"name", "Index Name"},
+                        {"summary", "Index summary"},
+                        {"files", json::array()},
+                        {"dependencies", {{"minecraft", "1.21.1"}, {"fabric-loader", "0.16.0"}}}};
+};
+
+TEST_F(ModrinthPack, InstallsAndStoresTheRecord) {
+    pack_project(
+        "P", {{"title", "Pack Title"}, {"icon_url", "https://cdn/p.png"}, {"description", "From Modrinth"}},
+        pack_bytes(index));
+    auto unnamed = index;
+    unnamed.erase("name");
+    pack_project("Q", {{"description", ""}}, pack_bytes(unnamed));
+
+    auto result = run({install(1, "P")});
+    ASSERT_EQ(result.answer(1)["ok"], true) << result.answer_text(1);
+    auto instance = result.answer(1)["value"]["instance"];
+    EXPECT_EQ(instance["name"], "Index Name");
+    EXPECT_EQ(instance["icon"], "https://cdn/p.png");
+    EXPECT_EQ(instance["sourceId"], "P");
+    EXPECT_EQ(instance["source"], "modrinth");
+    EXPECT_EQ(instance["summary"], "From Modrinth");
+    EXPECT_EQ(instance["mcVersion"], "1.21.1");
+    EXPECT_EQ(result.answer(1)["value"]["overridesCopied"], 1);
+    auto stored = stored_instances();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(json::parse(stored[1].dump()), json::parse(instance.dump()));
+
+    // The command's two events under one job id, then the import's under another.
+    auto events = result.events("import-progress");
+    ASSERT_GE(events.size(), 4u);
+    const auto job = events[0]["payload"]["jobId"].get<std::string>();
+    const std::string head = R"({"jobId":")" + job + R"(","source":"modrinth",)";
+    EXPECT_EQ(events[0]["payload"].dump(),
+              head + R"("stage":"Fetching","progress":5,"detail":"Fetching Modrinth modpack metadata..."})");
+    EXPECT_EQ(events[1]["payload"].dump(),
+              head + R"("stage":"Downloading","progress":12,"detail":"Downloading Pack Title.mrpack..."})");
+    for (std::size_t i = 2; i < events.size(); ++i) EXPECT_NE(events[i]["payload"]["jobId"], job);
+    EXPECT_EQ(events[2]["payload"]["stage"], "Parsing");
+    EXPECT_EQ(events.back()["payload"]["stage"], "Done");
+    // The temporary archive and its folder are gone.
+    EXPECT_EQ(temp_files(), std::vector<fs::path>{});
+
+    // No icon gives an empty one; no name in the index takes the project's title (here its id).
+    auto second = run({install(2, "Q")});
+    ASSERT_EQ(second.answer(2)["ok"], true) << second.answer_text(2);
+    auto q = second.answer(2)["value"]["instance"];
+    EXPECT_EQ(q["name"], "Q");
+    EXPECT_EQ(q["icon"], "");
+    EXPECT_EQ(q["summary"], "Index summary");
+    EXPECT_EQ(stored_instances().size(), 3u);
+}
+
+TEST_F(ModrinthPack, FailuresLeaveNoRecord) {
+    fake.on("GET", "/v2/project/gone", FakeResponse::dropped());
+    modrinth.project("none", json::object());
+    modrinth.project("nofile", {{"title", "No File"}});
+    modrinth.versions("nofile", "all", "", json::array({FakeModrinth::version("v", json::array())}));
+    modrinth.project("nourl", {{"title", "No URL"}});
+    modrinth.versions(
+        "nourl", "all", "",
+        json::array({FakeModrinth::version("v", json::array({json{{"filename", "x.mrpack"}}}))}));
+    auto mismatch = modrinth.file("bad.mrpack", pack_bytes(index));
+    mismatch["hashes"]["sha512"] = std::string(128, 'f');
+    modrinth.project("bad", {{"title", "Bad"}});
+    modrinth.versions("bad", "all", "", json::array({FakeModrinth::version("v", json::array({mismatch}))}));
+
+    auto result = run({install(1, "gone"), install(2, "none"), install(3, "nofile"), install(4, "nourl"),
+                       install(5, "bad")});
+    auto error_of = [&](int id) {
+        EXPECT_EQ(result.answer(id)["ok"], false) << result.answer_text(id);
+        return result.answer(id)["error"].is_string() ? result.answer(id)["error"].get<std::string>() : "";
+    };
+    EXPECT_FALSE(error_of(1).empty());
+    EXPECT_EQ(error_of(2), "No downloadable modpack version found for none");
+    EXPECT_EQ(error_of(3), "Modpack version has no .mrpack file");
+    EXPECT_EQ(error_of(4), "Missing .mrpack URL");
+    EXPECT_EQ(error_of(5), "SHA-512 mismatch for " + fake.url("/files/bad.mrpack"));
+    // No import started, nothing is left in the temporary folder, no record was made.
+    for (const auto& event : result.events("import-progress")) {
+        EXPECT_TRUE(event["payload"]["stage"] == "Fetching" || event["payload"]["stage"] == "Downloading")
+            << event.dump();
+    }
+    EXPECT_EQ(temp_files(), std::vector<fs::path>{});
+    EXPECT_EQ(stored_instances().size(), 1u);
+}
+
+TEST_F(ModrinthPack, AFailedImportKeepsTheArchiveInItsPrivateFolder) {
+    pack_project("broken", {{"title", "Broken"}}, "not a zip archive");
+    auto result = run({install(1, "broken")});
+    ASSERT_EQ(result.answer(1)["ok"], false);
+    EXPECT_EQ(result.answer(1)["error"].get<std::string>().rfind("Invalid .mrpack archive: ", 0), 0u)
+        << result.answer_text(1);
+    const auto job = result.events("import-progress").at(0)["payload"]["jobId"].get<std::string>();
+    auto files = temp_files();
+    ASSERT_EQ(files.size(), 2u);
+    const auto archive = files[1];
+    EXPECT_EQ(archive.filename(), "vorn-pack-" + job.substr(0, 8) + ".mrpack");
+    EXPECT_EQ(testing::read_file(temp / archive), "not a zip archive");
+    EXPECT_EQ(fs::status(temp / archive.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(stored_instances().size(), 1u);
+}
+
+TEST_F(ModrinthPack, AFailedSaveIsTheErrorAndKeepsTheRecordInMemory) {
+    pack_project("P", {{"title", "Pack Title"}}, pack_bytes(index));
+    Platform platform;
+    platform.folders = home.folders();
+    platform.events = std::make_shared<NullEventSink>();
+    ServiceEndpoints endpoints;
+    endpoints.modrinth = fake.url();
+    platform.endpoints = std::make_shared<const ServiceEndpoints>(endpoints);
+    platform.http = HttpClient::create(HttpProfile::shared(), ProxySettings{}).value();
+    auto core = start_core(std::move(platform));
+    ASSERT_TRUE(core) << core.error();
+    // A folder in the store's place makes the save fail.
+    fs::remove(home.data_root() / "instances.json");
+    fs::create_directories(home.data_root() / "instances.json" / "inside");
+
+    auto reply = core->dispatcher->call_now("modrinth_install_pack", R"({"projectId":"P"})");
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.body, "Is a directory");
+    auto instances = core->state->instances.lock();
+    ASSERT_EQ(instances->size(), 2u);
+    EXPECT_EQ(instances->back().name, "Index Name");
+    EXPECT_EQ(instances->back().source_id, "P");
+}
+
+}  // namespace
+}  // namespace vorn
