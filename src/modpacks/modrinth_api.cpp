@@ -35,4 +35,9 @@ const std::string* json_string_member(const nlohmann::json& object, const char* 
     return it->get_ptr<const std::string*>();
 }
 
+std::string json_string_or(const nlohmann::json& object, const char* key, std::string fallback) {
+    const auto* text = json_string_member(object, key);
+    return text ? *text : std::move(fallback);
+}
+
 }  // namespace vorn

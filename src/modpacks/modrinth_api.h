@@ -25,5 +25,7 @@ ModrinthAnswer modrinth_get(const HttpClient& client, const std::string& url);
 
 // The member `key` of `object` when it is a string, else none.
 const std::string* json_string_member(const nlohmann::json& object, const char* key);
+// The member `key` of `object` when it is a string, else `fallback`.
+std::string json_string_or(const nlohmann::json& object, const char* key, std::string fallback = {});
 
 }  // namespace vorn

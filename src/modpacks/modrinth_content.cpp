@@ -82,10 +82,8 @@ Result<ContentInstallResult> modrinth_install_content(AppState& state, std::stri
     const auto api_root = modrinth_api_root(state.endpoints());
     auto project = modrinth_get(*state.http, api_root + "/project/" + percent_encode(project_id));
     if (!project.body) return error(project.body.error());
-    const auto* type_member = json_string_member(*project.body, "project_type");
-    const std::string project_type = type_member ? *type_member : "mod";
-    const auto* title_member = json_string_member(*project.body, "title");
-    const std::string title = title_member ? *title_member : project_id;
+    const std::string project_type = json_string_or(*project.body, "project_type", "mod");
+    const std::string title = json_string_or(*project.body, "title", project_id);
 
     const bool is_mod = project_type == "mod";
     auto versions = find_modrinth_versions(*state.http, api_root, project_id, instance->mc_version,

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "lib/app_state.h"
-#include "lib/stores.h"
 #include "model/ids.h"
+#include "modpacks/import_common.h"
 #include "modpacks/import_progress.h"
 #include "modpacks/modrinth_api.h"
 #include "modpacks/modrinth_versions.h"
@@ -18,11 +18,6 @@ namespace vorn {
 namespace {
 
 constexpr std::string_view kSource = "modrinth";
-
-std::string string_or(const nlohmann::json& object, const char* key, std::string fallback) {
-    const auto* text = json_string_member(object, key);
-    return text ? *text : std::move(fallback);
-}
 
 }  // namespace
 
@@ -38,9 +33,9 @@ Result<ImportResult> modrinth_install_pack(AppState& state, std::string project_
     const auto api_root = modrinth_api_root(state.endpoints());
     auto project = modrinth_get(*state.http, api_root + "/project/" + percent_encode(project_id));
     if (!project.body) return error(project.body.error());
-    const auto title = string_or(*project.body, "title", project_id);
-    const auto icon = string_or(*project.body, "icon_url", "");
-    const auto description = string_or(*project.body, "description", "");
+    const auto title = json_string_or(*project.body, "title", project_id);
+    const auto icon = json_string_or(*project.body, "icon_url", "");
+    const auto description = json_string_or(*project.body, "description", "");
 
     auto versions = find_modrinth_versions(*state.http, api_root, project_id, "all", "", true);
     if (!versions) return error(versions.error());
@@ -74,12 +69,8 @@ Result<ImportResult> modrinth_install_pack(AppState& state, std::string project_
     if (!imported) return error(imported.error());
     std::filesystem::remove_all(*folder, ignored);
 
-    {
-        auto instances = state.instances.lock();
-        instances->push_back(clone_instance(imported->instance));
-        auto saved = save_instances(state.dirs, *instances);
-        if (!saved) return error(saved.error());
-    }
+    auto appended = append_imported_instance(state, imported->instance);
+    if (!appended) return error(appended.error());
     return imported;
 }
 

@@ -35,11 +35,6 @@ std::optional<std::uint64_t> count_member(const nlohmann::json& object, const ch
     return it == object.end() ? std::nullopt : count_value(*it);
 }
 
-std::string string_member(const nlohmann::json& object, const char* key) {
-    const auto* text = json_string_member(object, key);
-    return text ? *text : std::string();
-}
-
 std::vector<std::string> string_elements(const nlohmann::json& object, const char* key) {
     std::vector<std::string> texts;
     if (!object.is_object()) return texts;
@@ -79,18 +74,17 @@ ModrinthSearchHit modrinth_hit_from_json(const nlohmann::json& hit, const std::s
     const auto* id = json_string_member(hit, "project_id");
     if (id == nullptr) id = json_string_member(hit, "id");
     if (id != nullptr) result.id = *id;
-    result.slug = string_member(hit, "slug");
-    result.title = string_member(hit, "title");
-    result.description = string_member(hit, "description");
-    result.icon_url = string_member(hit, "icon_url");
+    result.slug = json_string_or(hit, "slug");
+    result.title = json_string_or(hit, "title");
+    result.description = json_string_or(hit, "description");
+    result.icon_url = json_string_or(hit, "icon_url");
     result.downloads = count_member(hit, "downloads").value_or(0);
     auto followers = count_member(hit, "follows");
     if (!followers) followers = count_member(hit, "followers");
     result.followers = followers.value_or(0);
     result.categories = string_elements(hit, "categories");
-    const auto* type = json_string_member(hit, "project_type");
-    result.project_type = type ? *type : searched_type;
-    result.author = string_member(hit, "author");
+    result.project_type = json_string_or(hit, "project_type", searched_type);
+    result.author = json_string_or(hit, "author");
     result.versions = string_elements(hit, "versions");
     return result;
 }

@@ -68,12 +68,14 @@ class FakeModrinth {
         std::make_shared<std::map<std::string, FakeResponse>>();
 };
 
-// The harness with Modrinth pointed at the fake.
+// The harness with Modrinth pointed at the fake, and these further variables.
 inline HarnessRun run_modrinth_harness(const testing::TempHome& home, const FakeServices& fake,
-                                       const std::vector<std::string>& lines) {
+                                       const std::vector<std::string>& lines,
+                                       const std::vector<std::pair<std::string, std::string>>& extra = {}) {
     auto env = home.env();
     env.emplace_back("VORN_MODRINTH_URL", fake.url());
     env.emplace_back("NO_PROXY", "127.0.0.1,localhost,::1");
+    env.insert(env.end(), extra.begin(), extra.end());
     return run_harness(VORN_BUILD_DIR "/vorn-harness", lines, env);
 }
 

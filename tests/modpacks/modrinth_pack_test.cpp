@@ -1,7 +1,6 @@
 // Modpack installation end to end: the harness against a loopback Modrinth and file host, with a small
 // archive built here.
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <filesystem>
 
@@ -9,6 +8,7 @@
 #include "lib/app_state.h"
 #include "lib/dispatcher.h"
 #include "modpacks/fake_modrinth.h"
+#include "support/zip_fixture.h"
 
 namespace vorn {
 namespace {
@@ -19,31 +19,9 @@ using test::FakeModrinth;
 using test::FakeResponse;
 using test::FakeServices;
 
-// A zip archive in memory with these entries, in order.
-std::string zip_bytes(const std::vector<std::pair<std::string, std::string>>& entries) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* sink = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_source_keep(sink);
-    zip_t* archive = zip_open_from_source(sink, ZIP_TRUNCATE, &error);
-    for (const auto& [name, content] : entries) {
-        auto* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-        zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-    }
-    zip_close(archive);
-    zip_source_open(sink);
-    zip_source_seek(sink, 0, SEEK_END);
-    auto size = zip_source_tell(sink);
-    zip_source_seek(sink, 0, SEEK_SET);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    zip_source_read(sink, bytes.data(), bytes.size());
-    zip_source_close(sink);
-    zip_source_free(sink);
-    return bytes;
-}
-
 std::string pack_bytes(json index) {
-    return zip_bytes({{"modrinth.index.json", index.dump()}, {"overrides/config/pack.txt", "from the pack"}});
+    return test::zip_bytes(
+        {{"modrinth.index.json", index.dump()}, {"overrides/config/pack.txt", "from the pack"}});
 }
 
 class ModrinthPack : public ::testing::Test {
@@ -54,11 +32,7 @@ class ModrinthPack : public ::testing::Test {
         return json{{"id", id}, {"cmd", "modrinth_install_pack"}, {"args", {{"projectId", project}}}}.dump();
     }
     test::HarnessRun run(const std::vector<std::string>& lines) {
-        auto env = home.env();
-        env.emplace_back("VORN_MODRINTH_URL", fake.url());
-        env.emplace_back("NO_PROXY", "127.0.0.1,localhost,::1");
-        env.emplace_back("TMPDIR", temp.string());
-        auto result = test::run_harness(VORN_BUILD_DIR "/vorn-harness", lines, env);
+        auto result = test::run_modrinth_harness(home, fake, lines, {{"TMPDIR", temp.string()}});
         EXPECT_EQ(result.exit_code, 0) << result.errors;
         return result;
     }
@@ -68,6 +42,11 @@ class ModrinthPack : public ::testing::Test {
         modrinth.versions(id, "all", "",
                           json::array({FakeModrinth::version(
                               "v" + id, json::array({modrinth.file(id + ".mrpack", archive)}))}));
+    }
+    // A project titled by its id whose one version lists this file object.
+    void pack_file_project(const std::string& id, json file) {
+        modrinth.project(id, {{"title", id}});
+        modrinth.versions(id, "all", "", json::array({FakeModrinth::version("v" + id, json::array({file}))}));
     }
     json stored_instances() const {
         return json::parse(testing::read_file(home.data_root() / "instances.json"));
@@ -99,7 +78,7 @@ TEST_F(ModrinthPack, InstallsAndStoresTheRecord) {
         pack_bytes(index));
     auto unnamed = index;
     unnamed.erase("name");
-    pack_project("Q", {{"description", ""}}, pack_bytes(unnamed));
+    pack_project("Q", {{"title", "Quiet Pack"}, {"description", ""}}, pack_bytes(unnamed));
 
     auto result = run({install(1, "P")});
     ASSERT_EQ(result.answer(1)["ok"], true) << result.answer_text(1);
@@ -130,11 +109,11 @@ TEST_F(ModrinthPack, InstallsAndStoresTheRecord) {
     // The temporary archive and its folder are gone.
     EXPECT_EQ(temp_files(), std::vector<fs::path>{});
 
-    // No icon gives an empty one; no name in the index takes the project's title (here its id).
+    // No icon gives an empty one; no name in the index takes the project's title, not the archive's stem.
     auto second = run({install(2, "Q")});
     ASSERT_EQ(second.answer(2)["ok"], true) << second.answer_text(2);
     auto q = second.answer(2)["value"]["instance"];
-    EXPECT_EQ(q["name"], "Q");
+    EXPECT_EQ(q["name"], "Quiet Pack");
     EXPECT_EQ(q["icon"], "");
     EXPECT_EQ(q["summary"], "Index summary");
     EXPECT_EQ(stored_instances().size(), 3u);
@@ -145,17 +124,17 @@ TEST_F(ModrinthPack, FailuresLeaveNoRecord) {
     modrinth.project("none", json::object());
     modrinth.project("nofile", {{"title", "No File"}});
     modrinth.versions("nofile", "all", "", json::array({FakeModrinth::version("v", json::array())}));
-    modrinth.project("nourl", {{"title", "No URL"}});
-    modrinth.versions(
-        "nourl", "all", "",
-        json::array({FakeModrinth::version("v", json::array({json{{"filename", "x.mrpack"}}}))}));
-    auto mismatch = modrinth.file("bad.mrpack", pack_bytes(index));
-    mismatch["hashes"]["sha512"] = std::string(128, 'f');
-    modrinth.project("bad", {{"title", "Bad"}});
-    modrinth.versions("bad", "all", "", json::array({FakeModrinth::version("v", json::array({mismatch}))}));
+    pack_file_project("nourl", {{"filename", "x.mrpack"}});
+    // A good archive under a wrong digest of either kind, and an address the client must refuse.
+    for (const auto& [kind, length] : {std::pair{"sha1", 40}, std::pair{"sha512", 128}}) {
+        auto mismatch = modrinth.file(std::string(kind) + ".mrpack", pack_bytes(index));
+        mismatch["hashes"][kind] = std::string(length, 'f');
+        pack_file_project(kind, mismatch);
+    }
+    pack_file_project("local", {{"url", "file:///etc/hostname"}});
 
     auto result = run({install(1, "gone"), install(2, "none"), install(3, "nofile"), install(4, "nourl"),
-                       install(5, "bad")});
+                       install(5, "sha1"), install(6, "sha512"), install(7, "local")});
     auto error_of = [&](int id) {
         EXPECT_EQ(result.answer(id)["ok"], false) << result.answer_text(id);
         return result.answer(id)["error"].is_string() ? result.answer(id)["error"].get<std::string>() : "";
@@ -164,7 +143,9 @@ TEST_F(ModrinthPack, FailuresLeaveNoRecord) {
     EXPECT_EQ(error_of(2), "No downloadable modpack version found for none");
     EXPECT_EQ(error_of(3), "Modpack version has no .mrpack file");
     EXPECT_EQ(error_of(4), "Missing .mrpack URL");
-    EXPECT_EQ(error_of(5), "SHA-512 mismatch for " + fake.url("/files/bad.mrpack"));
+    EXPECT_EQ(error_of(5), "SHA-1 mismatch for " + fake.url("/files/sha1.mrpack"));
+    EXPECT_EQ(error_of(6), "SHA-512 mismatch for " + fake.url("/files/sha512.mrpack"));
+    EXPECT_EQ(error_of(7).rfind("Network error for file:///etc/hostname: ", 0), 0u) << error_of(7);
     // No import started, nothing is left in the temporary folder, no record was made.
     for (const auto& event : result.events("import-progress")) {
         EXPECT_TRUE(event["payload"]["stage"] == "Fetching" || event["payload"]["stage"] == "Downloading")
