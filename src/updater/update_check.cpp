@@ -84,7 +84,8 @@ int compare_versions(std::string_view a, std::string_view b) {
     return 0;
 }
 
-UpdateCheckResult fetch_update_status(const AppState& state, std::string_view address_text) {
+UpdateCheckResult fetch_update_status(const AppState& state, std::string_view address_text,
+                                      std::chrono::seconds stall_limit) {
     UpdateCheckResult result;
     result.configured = true;
     result.feed_url = manifest_url(address_text, state.endpoints().default_update_feed_url());
@@ -105,7 +106,7 @@ UpdateCheckResult fetch_update_status(const AppState& state, std::string_view ad
         HttpRequest::get(result.feed_url + (result.feed_url.find('?') != std::string::npos ? "&" : "?") +
                          "t=" + std::to_string(seconds));
     request.with_header("Cache-Control", "no-cache");
-    request.stall_timeout = kUpdateStallTimeout;
+    request.stall_timeout = stall_limit;
     request.redirect_check = [](const std::string& url) -> std::optional<std::string> {
         auto allowed = validate_update_url(url);
         if (allowed) return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 // The update feed: its address and the address policy, the update client, version comparison, and the
 // check that tells what is newer than what is installed.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,11 +30,13 @@ std::vector<std::uint64_t> version_number_parts(std::string_view version);
 // -1 when a is older than b, 0 when equal (missing parts count as 0), 1 when newer.
 int compare_versions(std::string_view a, std::string_view b);
 
-// Updates stop when the server sends nothing for this long (a stuck server holds nobody forever).
+// Updates stop when the server sends nothing for this long (a stuck server holds nobody forever); there
+// is no limit on the whole request.
 inline constexpr std::chrono::seconds kUpdateStallTimeout{60};
 
 // Fetches the feed (cache-busting "t=" and "Cache-Control: no-cache") and compares it with what is
 // installed. Never fails: every problem is the result's `error`.
-UpdateCheckResult fetch_update_status(const AppState& state, std::string_view address);
+UpdateCheckResult fetch_update_status(const AppState& state, std::string_view address,
+                                      std::chrono::seconds stall_limit = kUpdateStallTimeout);
 
 }  // namespace vorn

@@ -117,7 +117,8 @@ std::optional<std::string> update_redirect_refusal(const std::string& url) {
 
 // Downloads one item into its staging file and checks its digest; answers the digest.
 Result<std::string> download_item(const HttpClient& client, const UpdateItem& item, std::uint64_t index,
-                                  const fs::path& staging_dir, Progress& progress) {
+                                  const fs::path& staging_dir, std::chrono::seconds stall_limit,
+                                  Progress& progress) {
     const std::string& name = item.display_name;
     std::vector<std::string> addresses = item.parts.empty() ? std::vector<std::string>{item.url} : item.parts;
     for (const auto& address : addresses) {
@@ -153,7 +154,7 @@ Result<std::string> download_item(const HttpClient& client, const UpdateItem& it
         int bad_status = 0;
         std::optional<std::string> write_error;
         auto request = HttpRequest::get(addresses[k - 1]);
-        request.stall_timeout = kUpdateStallTimeout;
+        request.stall_timeout = stall_limit;
         request.redirect_check = &update_redirect_refusal;
         auto outcome = client.stream(
             request,
@@ -244,7 +245,8 @@ void sync_instances(const DataDirs& dirs, const std::vector<Instance>& instances
 
 }  // namespace
 
-Result<UpdateInstallResult> run_update_installation(AppState& state, const std::string& address) {
+Result<UpdateInstallResult> run_update_installation(AppState& state, const std::string& address,
+                                                    std::chrono::seconds stall_limit) {
     std::vector<Instance> snapshot;
     {
         auto instances = state.instances.lock();
@@ -255,7 +257,7 @@ Result<UpdateInstallResult> run_update_installation(AppState& state, const std::
         if (!running->empty()) return error("Please close Minecraft before installing Vorn updates.");
     }
 
-    UpdateCheckResult status = fetch_update_status(state, address);
+    UpdateCheckResult status = fetch_update_status(state, address, stall_limit);
     if (!status.reachable) return error(status.error.value_or("Update server could not be reached."));
     UpdateInstallResult result;
     if (status.items.empty()) {
@@ -278,7 +280,7 @@ Result<UpdateInstallResult> run_update_installation(AppState& state, const std::
     for (std::size_t i = 0; i < status.items.size(); ++i) {
         const UpdateItem& item = status.items[i];
         const std::uint64_t index = i + 1;
-        auto digest = download_item(**client, item, index, staging, progress);
+        auto digest = download_item(**client, item, index, staging, stall_limit, progress);
         if (!digest) return error(digest.error());
         const fs::path downloaded = staging / (item.file_name + ".tmp");
         if (item.kind == "mod") {

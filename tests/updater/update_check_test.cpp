@@ -169,6 +169,24 @@ TEST_F(UpdateCheck, FailuresAreReportedInTheResult) {
     EXPECT_TRUE(check(feed.url("/home")).reachable);
 }
 
+// The feed request ends once the server sends nothing for the stall limit, before the answer or within
+// its body; a server that keeps sending, however slowly, is waited for past that limit.
+TEST_F(UpdateCheck, AServerThatStopsSendingIsGivenUp) {
+    using namespace std::chrono_literals;
+    const std::string body = R"({"updatedAt":"steady")" + std::string(60, ' ') + "}";
+    feed.on("GET", "/silent", FakeResponse::json(body).after(10min));
+    feed.on("GET", "/stuck", FakeResponse::json(body).slowly(5, 10min));
+    feed.on("GET", "/steady", FakeResponse::json(body).slowly(3, 100ms));  // 27 pieces: about 2.7 s
+
+    EXPECT_EQ(fetch_update_status(fx.state(), feed.url("/silent"), 1s).error,
+              "Could not reach update server: error sending request: no data received for 1 seconds");
+    EXPECT_EQ(fetch_update_status(fx.state(), feed.url("/stuck"), 1s).error,
+              "Invalid update manifest JSON: error reading response body: no data received for 1 seconds");
+    auto steady = fetch_update_status(fx.state(), feed.url("/steady"), 2s);
+    EXPECT_TRUE(steady.reachable) << steady.error.value_or("");
+    EXPECT_EQ(steady.updated_at, "steady");
+}
+
 TEST_F(UpdateCheck, CommandTakesTheSettingWhenTheArgumentIsBlank) {
     serve(R"({"updatedAt":"from the feed"})");
     fx.state().settings.lock()->update_manifest_url = feed.url(path);

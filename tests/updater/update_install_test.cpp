@@ -231,6 +231,42 @@ TEST_F(InstallUpdates, RefusalsAndFailedDownloads) {
               0u);
 }
 
+// A download ends once its server sends nothing for the stall limit, before the answer or within the
+// body, and leaves nothing behind; one that keeps sending, however slowly, finishes past that limit.
+TEST_F(InstallUpdates, ADownloadWhoseServerStopsSendingEnds) {
+    using namespace std::chrono_literals;
+    const std::string body(3000, 'j');
+    feed.on("GET", "/silent.jar", FakeResponse::bytes(body).after(10min));
+    feed.on("GET", "/stuck.jar", FakeResponse::bytes(body).slowly(1000, 10min));
+    feed.on("GET", "/steady.jar", FakeResponse::bytes(body).slowly(100, 100ms));  // 30 pieces: about 3 s
+    const std::string address = feed.url("/updates/manifest.json");
+    auto serve_item = [&](const std::string& path) {
+        serve_feed(R"({"26.x":)" + mod_entry("9", R"("url":")" + feed.url(path) + "\"", sha256(body)) + "}");
+    };
+    const std::pair<std::string, std::string> stalls[] = {
+        {"/silent.jar",
+         "Failed downloading Vorn Visuals (26.x) (part 1/1): error sending request: no data received for 1 "
+         "seconds"},
+        {"/stuck.jar",
+         "Download interrupted for Vorn Visuals (26.x): error reading response body: no data received for 1 "
+         "seconds"},
+    };
+    for (const auto& [path, text] : stalls) {
+        serve_item(path);
+        auto result = run_update_installation(fx.state(), address, 1s);
+        ASSERT_FALSE(result) << path;
+        EXPECT_EQ(result.error(), text);
+        EXPECT_TRUE(fs::is_empty(root() / "update_staging")) << path;
+        EXPECT_FALSE(fs::exists(root() / "bundled_mods" / "VornVisuals-26.x.jar")) << path;
+    }
+
+    serve_item("/steady.jar");
+    auto steady = run_update_installation(fx.state(), address, 2s);
+    ASSERT_TRUE(steady) << steady.error();
+    EXPECT_EQ(steady->updated_mods, std::vector<std::string>{"Vorn Visuals (26.x) v9"});
+    EXPECT_EQ(read_file(root() / "bundled_mods" / "VornVisuals-26.x.jar"), body);
+}
+
 TEST_F(InstallUpdates, NothingToDoOrNotNow) {
     serve_feed("{}");
     auto reply = install();
