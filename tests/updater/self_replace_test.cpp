@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "net/digest.h"
@@ -131,6 +135,77 @@ TEST(SelfReplacement, PathsTravelAsArgumentsUnchanged) {
     EXPECT_EQ(read_file(app / "ran"), "new\n");
     EXPECT_FALSE(fs::exists(staged));
     EXPECT_EQ(self_replace_script().find(app.string()), std::string_view::npos);
+}
+
+// Starts the script for real with `first_in_path` leading PATH, and keeps its process for the test.
+class WatchedScriptStarter final : public ProcessStarter {
+  public:
+    explicit WatchedScriptStarter(fs::path first_in_path) : first_in_path_(std::move(first_in_path)) {}
+    Result<std::unique_ptr<ChildProcess>> start(const SpawnOptions& options) override {
+        script = options.argv.at(1);
+        SpawnOptions with_path = options;
+        with_path.env.emplace_back("PATH", first_in_path_.string() + ":" + std::getenv("PATH"));
+        auto child = PosixProcessStarter().start(with_path);
+        if (!child) return child;
+        process = std::move(child).value();
+        SpawnOptions harmless;
+        harmless.argv = {"true"};
+        return PosixProcessStarter().start(harmless);
+    }
+    fs::path script;
+    std::unique_ptr<ChildProcess> process;
+
+  private:
+    fs::path first_in_path_;
+};
+
+// Whether any process still belongs to the session `sid` ("pid (comm) state ppid pgrp session ...").
+bool session_has_members(pid_t sid) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string stat = read_file(entry.path() / "stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string state;
+        long ppid = 0, pgrp = 0, session = 0;
+        if (fields >> state >> ppid >> pgrp >> session && session == sid) return true;
+    }
+    return false;
+}
+
+TEST(SelfReplacement, AfterTwoMinutesOfWaitingNothingChanges) {
+    testing::TempHome home;
+    const fs::path app = home.path() / "app";
+    const fs::path launcher = app / "Vorn";
+    install_executable(launcher, stand_in("old"));
+    const fs::path staged = home.path() / "update_staging" / "Vorn.new.exe";
+    install_executable(staged, stand_in("new"));
+    // A `sleep` that returns at once and notes its argument, so two minutes of waiting pass in no time.
+    const fs::path bin = home.path() / "bin";
+    install_executable(bin / "sleep", "#!/bin/sh\necho \"$1\" >> \"${0%/*}/slept\"\n");
+
+    SpawnOptions forever;
+    forever.argv = {"sleep", "600"};
+    auto running = PosixProcessStarter().start(forever).value();  // the launcher that never exits
+
+    WatchedScriptStarter starter(bin);
+    ASSERT_TRUE(start_self_replace(starter, staged, running->pid(), launcher));
+    std::optional<ExitStatus> status;
+    ASSERT_TRUE(eventually([&] { return (status = starter.process->try_wait()).has_value(); }));
+    EXPECT_TRUE(running->try_wait() == std::nullopt);  // it was still running all along
+    EXPECT_TRUE(running->kill());
+
+    EXPECT_EQ(status->code, 1);
+    std::string slept;
+    for (int i = 0; i < 120; ++i) slept += "1\n";
+    EXPECT_EQ(read_file(bin / "slept"), slept);  // once a second, two minutes long
+    // Whatever the script started would still be in its session or have left its note by now.
+    ASSERT_TRUE(eventually([&] { return !session_has_members(starter.process->pid()); }));
+    EXPECT_FALSE(fs::exists(app / "ran"));
+    EXPECT_EQ(read_file(launcher), stand_in("old"));
+    EXPECT_EQ(read_file(staged), stand_in("new"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(app), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(starter.script.parent_path()));
 }
 
 }  // namespace
