@@ -5,7 +5,10 @@
 #include "lib/app_state.h"
 #include "minecraft/instance_harness.h"
 #include "model/time_text.h"
+#include "net/digest.h"
 #include "support/core_fixture.h"
+#include "support/fake_services.h"
+#include "visuals/embedded_visuals_jar.h"
 
 namespace vorn {
 namespace {
@@ -75,6 +78,7 @@ TEST_F(CreateInstance, FieldsFolderNamesAndSubfolders) {
 }
 
 TEST_F(CreateInstance, OptionalFieldsAndTheCompanionFlag) {
+    test::FakeServices modrinth;  // knows no route: Fabric API cannot be had
     auto r = run({
         call(1, "create_instance", input("a", {{"ramMb", 0}, {"icon", ""}, {"summary", "s"}, {"vornVisuals", true}})),
         call(2, "create_instance", input("b", {{"ramMb", nullptr}, {"icon", nullptr}, {"vornVisuals", nullptr}})),
@@ -84,13 +88,12 @@ TEST_F(CreateInstance, OptionalFieldsAndTheCompanionFlag) {
         call(6, "create_instance", input("f", {{"mcVersion", "26.1"}, {"vornVisuals", true}})),
         call(7, "create_instance", input(" \t ")),
         call(8, "create_instance", {{"input", {{"name", "x"}}}}),
-    });
+    }, {{"VORN_MODRINTH_URL", modrinth.url()}});
     auto a = value(r, 1);
     EXPECT_EQ(a["ramMb"], 0);
     EXPECT_EQ(a["icon"], "");
     EXPECT_EQ(a["summary"], "s");
-    // The companion mod cannot be installed in this build: creation still succeeds and the record
-    // keeps asking for it.
+    // The companion mod cannot be installed: creation still succeeds and the record keeps asking for it.
     EXPECT_EQ(a["vornVisuals"], true);
     EXPECT_FALSE(fs::exists(instances_dir() / "a" / "mods" / "VornVisuals-1.21.11.jar"));
 
@@ -113,6 +116,33 @@ TEST_F(CreateInstance, OptionalFieldsAndTheCompanionFlag) {
     for (const auto& e : fs::directory_iterator(instances_dir())) folders.insert(e.path().filename().string());
     EXPECT_EQ(folders, (std::set<std::string>{"a", "b", "c", "d", "e", "f"}));
     EXPECT_EQ(stored_instances().size(), 7u);
+    EXPECT_EQ(modrinth.count("/v2/project/P7dR8mSH/version"), 2u);  // "a" and "f" asked, on this machine
+}
+
+TEST_F(CreateInstance, TheCompanionModComesWithFabricApi) {
+    test::FakeServices modrinth;
+    const std::string api = "fabric api";
+    modrinth.on("GET", "/files/api.jar", test::FakeResponse::bytes(api));
+    const json versions = {{{"files",
+                             {{{"primary", true},
+                               {"filename", "fabric-api-0.141.0+26.1.jar"},
+                               {"url", modrinth.url("/files/api.jar")},
+                               {"hashes", {{"sha1", digest_hex(DigestKind::Sha1, api)}}}}}}}};
+    modrinth.on("GET", "/v2/project/P7dR8mSH/version", test::FakeResponse::json(versions.dump()));
+    auto r = run({call(1, "create_instance", input("Visuals", {{"mcVersion", "26.1"}, {"vornVisuals", true}}))},
+                 {{"VORN_MODRINTH_URL", modrinth.url()}});
+
+    auto v = value(r, 1);
+    EXPECT_EQ(v["vornVisuals"], true);
+    EXPECT_EQ(v["loader"], "fabric");
+    EXPECT_EQ(stored_instances().back(), v);
+    const fs::path mods = instances_dir() / "Visuals" / "mods";
+    EXPECT_EQ(testing::read_file(mods / "VornVisuals-26.x.jar"), std::string(embedded_visuals_jar()));
+    EXPECT_EQ(testing::read_file(mods / "fabric-api-0.141.0+26.1.jar"), api);
+    EXPECT_EQ(std::distance(fs::directory_iterator(mods), fs::directory_iterator()), 2);  // nothing else
+    ASSERT_EQ(modrinth.requests_to("/v2/project/P7dR8mSH/version").size(), 1u);
+    EXPECT_EQ(modrinth.requests_to("/v2/project/P7dR8mSH/version")[0].query,
+              "loaders=%5B%22fabric%22%5D&game_versions=%5B%2226.1%22%5D");
 }
 
 TEST_F(CreateInstance, SimultaneousCreationsOfOneNameGetTheirOwnFolders) {
