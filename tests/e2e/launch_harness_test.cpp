@@ -215,10 +215,37 @@ bool is_exit_of(const json& line, const std::string& instance_id) {
     return line.value("event", "") == "game-exited" && line["payload"]["instanceId"] == instance_id;
 }
 
-TEST_F(LaunchHarness, FabricGameRunsWithItsFilesAndConsoleAndReportsItsExit) {
+// The Fabric launch with the companion mod off and on: the same game, console and progress either way;
+// switched on, the mod and Fabric API are in the mods folder the game starts with.
+class FabricLaunch : public LaunchHarness, public ::testing::WithParamInterface<bool> {
+protected:
+    void serve_companion() {
+        testing::write_file(home.data_root() / "bundled_mods" / "VornVisuals-1.21.11.jar", "companion archive");
+        fake.on("GET", "/files/fabric-api.jar", FakeResponse::bytes("fabric api"));
+        fake.on("GET", "/modrinth/v2/project/P7dR8mSH/version",
+                FakeResponse::json(json::array({{{"files",
+                                                  {{{"primary", true},
+                                                    {"filename", "fabric-api-0.130.0+1.21.11.jar"},
+                                                    {"url", fake.url("/files/fabric-api.jar")},
+                                                    {"hashes", {{"sha1", sha1("fabric api")}}}}}}}})
+                                       .dump()));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Companion, FabricLaunch, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
+
+TEST_P(FabricLaunch, GameRunsWithItsFilesAndConsoleAndReportsItsExit) {
+    const bool companion = GetParam();
+    if (companion) serve_companion();
+    fs::path mods = home.data_root() / "instances" / "Fabric" / "mods";
+    testing::write_file(mods / "VornVisuals-1.21.11.jar.disabled", "stale companion");
     behave("Fabric", "exit 7");
     test::LiveHarness harness(VORN_BUILD_DIR "/vorn-harness", env());
-    harness.send(R"({"id":1,"cmd":"launch_instance","args":{"instanceId":"inst-fabric","withVornVisuals":false}})");
+    harness.send(json{{"id", 1},
+                      {"cmd", "launch_instance"},
+                      {"args", {{"instanceId", "inst-fabric"}, {"withVornVisuals", companion}}}}
+                     .dump());
     json answer = harness.answer(1);
     ASSERT_EQ(answer["ok"], true) << answer;
     ASSERT_TRUE(answer["value"].is_number_unsigned()) << answer;
@@ -254,6 +281,8 @@ TEST_F(LaunchHarness, FabricGameRunsWithItsFilesAndConsoleAndReportsItsExit) {
     EXPECT_THAT(logs, Contains("error [main/ERROR]: An error line"));
     EXPECT_THAT(logs, Contains("info [main/INFO]: Natives libe2e.so"));
     EXPECT_THAT(logs, Contains("info [main/INFO]: Loader fabric"));
+    EXPECT_THAT(logs, Contains(companion ? "info [main/INFO]: Mods VornVisuals-1.21.11.jar,fabric-api-0.130.0+1.21.11.jar"
+                                         : "info [main/INFO]: Mods "));
     EXPECT_THAT(logs, Contains("error A line on standard error"));
     EXPECT_THAT(logs, Contains("warn [Vorn] Game exited with code 7"));
     EXPECT_THAT(of(harness.events("game-exited"), "inst-fabric"),
@@ -277,21 +306,28 @@ TEST_F(LaunchHarness, FabricGameRunsWithItsFilesAndConsoleAndReportsItsExit) {
     json stored = json::parse(slurp(home.data_root() / "instances.json"));
     EXPECT_EQ(stored[0]["prepared"], true);
     EXPECT_EQ(stored[0]["loader"], "fabric");
-    EXPECT_EQ(stored[0]["loaderVersion"], "");
-    EXPECT_EQ(stored[0]["vornVisuals"], false);
+    // The companion mod fixes the loader version the launch used.
+    EXPECT_EQ(stored[0]["loaderVersion"], companion ? "0.20.1" : "");
+    EXPECT_EQ(stored[0]["vornVisuals"], companion);
+    if (companion) {
+        EXPECT_EQ(slurp(mods / "VornVisuals-1.21.11.jar"), "companion archive");
+        EXPECT_EQ(slurp(mods / "fabric-api-0.130.0+1.21.11.jar"), "fabric api");
+    }
     EXPECT_NE(stored[0]["lastPlayed"], "");
     EXPECT_EQ(stored[1]["prepared"], false);
 
-    // A second launch finds every game file in place: only the manifest, loader list and profile are asked.
+    // A second launch (the stored choice decides on the companion mod) finds every game file and Fabric
+    // API in place: only the manifest, the loader list when no version is set, and the profile are asked.
     fake.clear_log();
     behave("Fabric", "exit 0");
     harness.send(R"({"id":2,"cmd":"launch_instance","args":{"instanceId":"inst-fabric"}})");
     ASSERT_EQ(harness.answer(2)["ok"], true);
     std::vector<std::string> asked;
     for (const auto& r : fake.requests()) asked.push_back(r.path);
-    EXPECT_THAT(asked, ::testing::UnorderedElementsAre("/manifest/mc/game/version_manifest_v2.json",
-                                                        "/fabric/v2/versions/loader/1.21.11",
-                                                        "/fabric/v2/versions/loader/1.21.11/0.20.1/profile/json"));
+    std::vector<std::string> expected = {"/manifest/mc/game/version_manifest_v2.json",
+                                         "/fabric/v2/versions/loader/1.21.11/0.20.1/profile/json"};
+    if (!companion) expected.push_back("/fabric/v2/versions/loader/1.21.11");
+    EXPECT_THAT(asked, ::testing::UnorderedElementsAreArray(expected));
     ASSERT_TRUE(harness.wait_for([](const json& l) {
         return is_exit_of(l, "inst-fabric") && l["payload"]["exitCode"] == 0;
     }));

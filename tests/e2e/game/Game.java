@@ -26,6 +26,9 @@ public final class Game {
         Arrays.sort(natives);
         System.out.println("[main/INFO]: Natives " + String.join(",", natives));
         System.out.println("[main/INFO]: Loader " + System.getProperty("vorn.e2e.loader", "none"));
+        String[] mods = here.resolve("mods").toFile().list();
+        Arrays.sort(mods);
+        System.out.println("[main/INFO]: Mods " + String.join(",", mods));
         System.err.println("A line on standard error");
         System.out.flush();
 
