@@ -37,7 +37,7 @@ struct ExitStatus {
 class ChildProcess {
 public:
     ChildProcess(pid_t pid, int stdout_fd, int stderr_fd);
-    ~ChildProcess();  // closes pipes; a child not yet reaped is reaped by a background thread
+    virtual ~ChildProcess();  // closes pipes; a child not yet reaped is reaped by a background thread
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
@@ -49,8 +49,9 @@ public:
     std::optional<ExitStatus> try_wait();
     // Blocks until the child ends.
     ExitStatus wait();
-    // SIGKILL, then reaps. Killing a child that has already ended is no error.
-    Status kill();
+    // SIGKILL, then reaps. Killing a child that has already ended is no error. Virtual so that tests
+    // can stand in a kill that fails: a child of our own cannot be made to refuse SIGKILL.
+    virtual Status kill();
     // SIGKILL to the child's whole process group (a child started in a new session leads its own),
     // then reaps the child; its own children then die too instead of holding our pipes open.
     Status kill_group();

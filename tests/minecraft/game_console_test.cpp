@@ -1,10 +1,12 @@
 #include "minecraft/game_console.h"
 
+#include <spawn.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -151,6 +153,52 @@ TEST(StopInstance, KillsTheGameAndTheWatcherReportsStopped) {
     EXPECT_THAT(payloads(events, "game-log"),
                 ::testing::ElementsAre(R"({"instanceId":"i","level":"warn","line":"[Vorn] Game exited with code stopped"})"));
     EXPECT_THAT(payloads(events, "game-exited"), ::testing::ElementsAre(R"({"exitCode":null,"instanceId":"i"})"));
+}
+
+// A game whose kill fails until it is allowed, as when the system refuses the signal.
+class StubbornGame final : public ChildProcess {
+public:
+    using ChildProcess::ChildProcess;
+    Status kill() override {
+        if (refuse) return error("Operation not permitted");
+        return ChildProcess::kill();
+    }
+    std::atomic<bool> refuse{true};
+};
+
+TEST(StopInstance, AFailedKillKeepsTheGameForALaterStop) {
+    testing::CoreFixture core;
+    pid_t pid = 0;
+    char sh[] = "/bin/sh", dash_c[] = "-c", script[] = "exec sleep 60";
+    char* argv[] = {sh, dash_c, script, nullptr};
+    ASSERT_EQ(::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ), 0);
+    auto stubborn = std::make_unique<StubbornGame>(pid, -1, -1);
+    StubbornGame& game = *stubborn;
+    auto process = std::make_shared<GameProcess>(LockRank::process_handle, std::move(stubborn));
+    (*core.state().running->lock())["i"] = RunningGame{"i", "Name", "1.21.11", "t", process, 1};
+    std::thread watcher([&] { watch_game_exit(*core.events, "i", core.state().running, process, std::chrono::milliseconds(10)); });
+
+    auto refused = core.call("stop_instance", R"({"instanceId":"i"})");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.body, "Could not stop the game: Operation not permitted");
+    {
+        auto games = core.state().running->lock();
+        auto entry = games->find("i");
+        EXPECT_TRUE(entry != games->end() && entry->second.process == process);
+    }
+    EXPECT_TRUE(*process->lock() != nullptr);  // the handle is kept, and the game runs on
+    EXPECT_EQ(::kill(pid, 0), 0);
+    EXPECT_TRUE(payloads(core.events->snapshot(), "game-exited").empty());
+
+    game.refuse = false;
+    auto stopped = core.call("stop_instance", R"({"instanceId":"i"})");
+    EXPECT_TRUE(stopped.ok);
+    EXPECT_EQ(stopped.body, "true");
+    EXPECT_TRUE(core.state().running->lock()->empty());
+    watcher.join();
+    EXPECT_NE(::kill(pid, 0), 0);  // killed and reaped
+    EXPECT_THAT(payloads(core.events->snapshot(), "game-exited"),
+                ::testing::ElementsAre(R"({"exitCode":null,"instanceId":"i"})"));
 }
 
 }  // namespace
