@@ -1,8 +1,9 @@
-// Browser tests of the Home screen and the two instance dialogs, against the mock native side (see
-// screens.mjs for how answers are given, replaced and held back).
+// Browser tests of the Home screen and the two instance dialogs against the mock native side (see
+// screens.mjs for how answers are given, replaced and held back), then against the real command harness.
+import { mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { healthy, instance } from './fixtures.mjs';
-import { startHarness } from './harness.mjs';
+import { onHarness } from './harness.mjs';
 import { eventually, expect, newContext } from './lib.mjs';
 import { initScript } from './screens.mjs';
 
@@ -470,21 +471,40 @@ export function instanceDialogTests({ browser, serverUrl, screens }) {
   ];
 }
 
-/** Home against the real command harness on a fresh data root (nothing leaves the machine). */
+/** Home and the New Instance dialog against the real command harness on a fresh data root (nothing leaves the machine). */
 export function homeHarnessTests({ browser, dist, screens }) {
+  const shot = (page, name) => page.screenshot({ path: join(screens, `${name}.png`) });
+  const lastToast = async (page) =>
+    (await page.locator('.toast').evaluateAll((els) => els.map((e) => [e.dataset.kind, e.innerText]))).at(-1);
+  const options = (select) => select.locator('option').evaluateAll((els) => els.map((e) => e.value));
+  // The fake version list and Fabric loader versions that the dialog reads through the native side.
+  const catalogue = {
+    routes: [
+      {
+        method: 'GET',
+        target: '/mc/game/version_manifest_v2.json',
+        answers: [
+          {
+            json: {
+              latest: { release: '1.21.11', snapshot: '26.1-snapshot-3' },
+              versions: [
+                { id: '26.1-snapshot-3', type: 'snapshot', url: '{{url}}/v/s.json', releaseTime: '2026-01-20T10:00:00+00:00' },
+                { id: '1.21.11', type: 'release', url: '{{url}}/v/a.json', releaseTime: '2025-12-09T12:00:00+00:00' },
+                { id: '1.21.10', type: 'release', url: '{{url}}/v/b.json', releaseTime: '2025-10-07T09:00:00+00:00' },
+              ],
+            },
+          },
+        ],
+      },
+      { method: 'GET', target: '/v2/versions/loader/1.21.11', answers: [{ json: [{ loader: { version: '0.20.2' } }, { loader: { version: '0.20.1' } }] }] },
+    ],
+  };
+
   return [
     {
       name: 'real harness: Home on a fresh data root; the crash diagnosis and a failed launch come from the native side',
-      run: async () => {
-        const harness = await startHarness(dist);
-        if (harness.skip) return harness;
-        const context = await newContext(browser);
-        try {
-          const page = await context.newPage();
-          const errors = [];
-          page.on('pageerror', (e) => errors.push(e.message));
-          await page.goto(harness.url);
-          await eventually(async () => expect(await page.locator('.sidebar-version').innerText()).toBe('Vorn 1.1.0'), 10000);
+      run: () =>
+        onHarness(browser, dist, {}, async (page) => {
           const home = page.getByTestId('home');
           const name = await page.locator('.instance-card-name').first().innerText();
           expect(await home.getByRole('heading', { level: 1 }).innerText()).toBe(name);
@@ -497,16 +517,75 @@ export function homeHarnessTests({ browser, dist, screens }) {
           const progress = page.getByTestId('launch-progress');
           await eventually(async () => expect((await progress.locator('.home-progress-text').innerText()).startsWith('Launch failed')).toBe(true), 60000);
           const message = (await progress.locator('.home-progress-text').innerText()).slice('Launch failed\n'.length);
-          const toasts = await page.locator('.toast').evaluateAll((els) => els.map((e) => [e.dataset.kind, e.innerText]));
-          expect(toasts.at(-1)).toEqual(['error', message]);
+          expect(await lastToast(page)).toEqual(['error', message]);
           expect(await home.locator('.home-play').isDisabled()).toBe(false);
-          await page.screenshot({ path: join(screens, 'harness-home-failed-launch.png') });
-          expect(errors).toEqual([]);
-        } finally {
-          await context.close();
-          await harness.stop();
-        }
-      },
+          await shot(page, 'harness-home-failed-launch');
+        }),
+    },
+    {
+      name: 'real harness: New Instance makes the instance and its folder; a mod switched from the Mods sub-tab is renamed on disk',
+      run: () =>
+        onHarness(
+          browser,
+          dist,
+          { script: catalogue, env: (url) => ({ VORN_VERSION_MANIFEST_URL: url, VORN_FABRIC_META_URL: url }) },
+          async (page, { invoke, dataDir }) => {
+            // The folder the name would give is taken already, so the core picks another: the page must show its choice.
+            mkdirSync(join(dataDir, 'instances', 'Sky_ Islands'), { recursive: true });
+            await page.getByRole('button', { name: 'Create or import instance' }).click();
+            const d = page.getByRole('dialog', { name: 'New Instance' });
+            const field = (label) => d.getByLabel(label, { exact: true });
+            await eventually(async () => expect(await field('Loader Version').inputValue()).toBe('0.20.2'), 10000);
+            expect(await options(field('Loader Version'))).toEqual(['0.20.2', '0.20.1']);
+            expect(await options(field('Minecraft Version'))).toEqual(['1.21.11', '1.21.10']);
+            await field('Instance Name').fill('  Sky: Islands ');
+            await field('Allocated Memory').fill('6144');
+            // Without the companion mod the creation needs no download.
+            const companion = d.getByRole('switch', { name: 'Include Vorn Visuals (1.21.11+)' });
+            await companion.click();
+            expect(await companion.getAttribute('aria-checked')).toBe('false');
+            await d.getByRole('button', { name: 'Create Instance' }).click();
+            await eventually(async () => expect(await lastToast(page)).toEqual(['success', 'Created instance "Sky: Islands"']), 10000);
+            expect(await d.count()).toBe(0);
+            const home = page.getByTestId('home');
+            expect(await home.getByRole('heading', { level: 1 }).innerText()).toBe('Sky: Islands');
+            expect(await page.locator('.instance-card.active .instance-card-name').innerText()).toBe('Sky: Islands');
+
+            const made = (await invoke('get_bootstrap')).instances.find((i) => i.name === 'Sky: Islands');
+            expect([made.folderName, made.mcVersion, made.loader, made.loaderVersion, made.ramMb, made.vornVisuals]).toEqual([
+              'Sky_ Islands-2',
+              '1.21.11',
+              'fabric',
+              '0.20.2',
+              6144,
+              false,
+            ]);
+            const folder = join(dataDir, 'instances', made.folderName);
+            expect(statSync(join(folder, 'mods')).isDirectory(), 'the new instance has its mods folder').toBe(true);
+            await home.getByRole('button', { name: 'Instance settings' }).click();
+            const settings = page.getByRole('dialog', { name: 'Instance Settings' });
+            expect(await settings.locator('.dialog-lead').innerText()).toBe('Sky: Islands \u00b7 Folder: Sky_ Islands-2');
+            await settings.getByRole('button', { name: 'Cancel' }).click();
+
+            // A jar dropped into the folder shows after a refresh; its switch renames the file, and back.
+            writeFileSync(join(folder, 'mods', 'fancy-mod-1.0.jar'), 'PK fake jar');
+            const mods = () => readdirSync(join(folder, 'mods'));
+            await page.getByRole('tab', { name: /^Mods/ }).click();
+            await home.getByRole('button', { name: 'Refresh', exact: true }).click();
+            const row = home.locator('.home-row');
+            await eventually(async () => expect(await row.allInnerTexts()).toEqual(['fancy-mod-1.0\nfancy-mod-1.0.jar \u00b7 11 B']), 10000);
+            expect(await page.getByRole('tab', { name: /^Mods/ }).textContent()).toBe('Mods1');
+            await home.getByRole('switch', { name: 'Disable mod' }).click();
+            await eventually(async () => expect(await row.allInnerTexts()).toEqual(['fancy-mod-1.0\nfancy-mod-1.0.jar.disabled \u00b7 11 B']), 10000);
+            expect(await home.getByRole('switch', { name: 'Enable mod' }).getAttribute('aria-checked')).toBe('false');
+            expect(mods()).toEqual(['fancy-mod-1.0.jar.disabled']);
+            await shot(page, 'harness-home-mod-disabled');
+            await home.getByRole('switch', { name: 'Enable mod' }).click();
+            await eventually(async () => expect(await row.allInnerTexts()).toEqual(['fancy-mod-1.0\nfancy-mod-1.0.jar \u00b7 11 B']), 10000);
+            expect(await home.getByRole('switch', { name: 'Disable mod' }).getAttribute('aria-checked')).toBe('true');
+            expect(mods()).toEqual(['fancy-mod-1.0.jar']);
+          },
+        ),
     },
   ];
 }

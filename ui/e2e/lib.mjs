@@ -54,8 +54,26 @@ export async function serveDist(dir) {
 export async function newContext(browser, options = {}) {
   const context = await browser.newContext({ viewport: VIEWPORT, reducedMotion: 'reduce', ...options });
   await keepLocal(context);
+  await context.addInitScript(logToasts);
   return context;
 }
+
+// Toasts expire on their own timer, so a count read from the page moves by itself. The page keeps a log of
+// every toast it has shown instead, which only grows.
+function logToasts() {
+  window.__shownToasts = [];
+  new MutationObserver((records) => {
+    for (const record of records)
+      for (const node of record.addedNodes) {
+        if (!(node instanceof HTMLElement)) continue;
+        for (const toast of [node, ...node.querySelectorAll('.toast')])
+          if (toast.classList.contains('toast')) window.__shownToasts.push([toast.dataset.kind, toast.innerText]);
+      }
+  }).observe(document, { childList: true, subtree: true });
+}
+
+/** Every toast the page has shown so far, expired or not, as [kind, text]. */
+export const shownToasts = (page) => page.evaluate(() => window.__shownToasts);
 
 /** Nothing leaves the machine: requests to any host but loopback are answered with an empty 204. */
 export async function keepLocal(context) {

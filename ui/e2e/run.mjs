@@ -6,10 +6,10 @@ import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { healthy, instance, settings } from './fixtures.mjs';
-import { startHarness } from './harness.mjs';
+import { onHarness } from './harness.mjs';
 import { homeHarnessTests, homeTests, instanceDialogTests } from './home.mjs';
 import { harnessScreenTests, screenTests } from './screens.mjs';
-import { VIEWPORT, eventually, expect, launchBrowser, newContext, runSuite, serveDist } from './lib.mjs';
+import { VIEWPORT, eventually, expect, launchBrowser, newContext, runSuite, serveDist, shownToasts } from './lib.mjs';
 
 const ui = join(dirname(fileURLToPath(import.meta.url)), '..');
 const dist = join(ui, 'dist');
@@ -282,7 +282,7 @@ const tests = [
           await eventually(async () => expect((await toasts(page)).at(-1)).toEqual(['error', 'Java 21 is required for 1.21.11']));
           expect(await page.locator('.instance-card.active .instance-card-name').innerText()).toBe('Vorn Default (copy)');
           expect(await calls(page, 'launch_instance')).toEqual([{ instanceId: 'inst-3', quickPlayServer: null, withVornVisuals: null }]);
-          expect((await toasts(page)).length).toBe(4);
+          expect((await shownToasts(page)).map(([kind]) => kind)).toEqual(['success', 'success', 'info', 'error']);
           await shot(page, 'toasts');
         },
       ).then(() =>
@@ -364,28 +364,15 @@ const tests = [
   },
   {
     name: 'real harness: a fresh data root shows the account "Player"',
-    run: async () => {
-      const harness = await startHarness(dist);
-      if (harness.skip) return harness;
-      const context = await newContext(browser);
-      try {
-        const page = await context.newPage();
-        const errors = [];
-        page.on('pageerror', (e) => errors.push(e.message));
-        await page.goto(harness.url);
-        await eventually(async () => expect(await text(page, '.sidebar-version')).toBe('Vorn 1.1.0'), 8000);
+    run: () =>
+      onHarness(browser, dist, {}, async (page) => {
         expect(await text(page, '.account-pill-name')).toBe('Player');
         expect(await text(page, '.account-pill-type')).toBe('Offline');
         expect((await cards(page)).length).toBe(1);
         await page.getByTestId('account-pill').click();
         expect(await page.getByRole('menu', { name: 'Accounts' }).locator('.account-row b').allInnerTexts()).toEqual(['Player']);
         await shot(page, 'harness-fresh-root');
-        expect(errors).toEqual([]);
-      } finally {
-        await context.close();
-        await harness.stop();
-      }
-    },
+      }),
   },
 ];
 

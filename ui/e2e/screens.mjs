@@ -2,10 +2,12 @@
 // Commands answer from a table ({cmd: {value} | {error}}); a test may replace one by a function in the
 // page (window.__handlers[cmd]) and hold answers back (window.__held) to see a busy state for as long as
 // it wants, so nothing depends on timing.
+import { createHash } from 'node:crypto';
+import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { accounts, healthy, instance, instances, settings, upToDate } from './fixtures.mjs';
-import { startFakeServices, startHarness } from './harness.mjs';
-import { VIEWPORT, eventually, expect, keepLocal } from './lib.mjs';
+import { onHarness as harnessRun } from './harness.mjs';
+import { eventually, expect, newContext, shownToasts } from './lib.mjs';
 
 export const initScript = ({ responses, shell }) => {
   window.__mockResponses = responses;
@@ -73,8 +75,7 @@ const skinSource = (sx, sy) => [sx * 4, sy * 4, 100, 255];
 export function screenTests({ browser, serverUrl, screens }) {
   async function withPage(responses, options, body) {
     const { shell = {}, permissions = [] } = options;
-    const context = await browser.newContext({ viewport: VIEWPORT, reducedMotion: 'reduce' });
-    await keepLocal(context);
+    const context = await newContext(browser);
     if (permissions.length) await context.grantPermissions(permissions, { origin: serverUrl });
     await context.addInitScript(initScript, { responses, shell });
     const page = await context.newPage();
@@ -202,12 +203,12 @@ export function screenTests({ browser, serverUrl, screens }) {
 
             // A cancelled dialog calls nothing and says nothing.
             await page.evaluate(() => (window.__shellResponses['dialog.open'] = { value: null }));
-            const before = (await toasts(page)).length;
+            const before = (await shownToasts(page)).length;
             await button(page, 'Import Modrinth (.mrpack)').click();
             await eventually(async () => expect((await shellCalls(page)).filter(([op]) => op === 'dialog.open').length).toBe(4));
             expect((await calls(page, 'import_modpack_archive')).length).toBe(2);
             expect(await disabled(button(page, 'Import Modrinth (.mrpack)'))).toBe(false);
-            expect((await toasts(page)).length).toBe(before);
+            expect((await shownToasts(page)).length).toBe(before);
 
             // Play selects the instance, goes home and launches it.
             await answer(page, 'launch_instance', { value: 4242 });
@@ -570,10 +571,10 @@ export function screenTests({ browser, serverUrl, screens }) {
 
             // A refused texture shows the default figure, without a message.
             await answer(page, 'get_account_texture', { error: 'Texture download failed' });
-            const before = (await toasts(page)).length;
+            const before = (await shownToasts(page)).length;
             await button(page, 'Sync Skin from Mojang').click();
             await eventually(async () => expect(await drawn(page)).toBe('default-back'));
-            expect((await toasts(page)).length).toBe(before);
+            expect((await shownToasts(page)).length).toBe(before);
           },
         );
         // A Microsoft account without a skin address asks nothing; without capes it says so.
@@ -723,13 +724,24 @@ export function screenTests({ browser, serverUrl, screens }) {
             await shot(page, 'settings-updates');
 
             await menu.getByRole('button', { name: 'Launcher' }).click();
+            // Each choice keeps its label on one line ("First Light" would break without room of its own).
+            const labelLines = await page.locator('.segmented-btn').evaluateAll((els) =>
+              els.map((e) => {
+                const range = document.createRange();
+                range.selectNodeContents(e);
+                return `${e.innerText}:${new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size}`;
+              }),
+            );
+            expect(labelLines).toEqual(['Dark:1', 'Light:1', 'System:1', 'Horizon:1', 'First Light:1']);
             await button(page, 'Light').click();
             await eventually(async () => expect(await page.evaluate(() => document.documentElement.dataset.appearance)).toBe('light'));
             await button(page, 'First Light').click();
             await button(page, '#10B981').click();
-            await eventually(async () => expect(await button(page, '#10B981').getAttribute('aria-pressed')).toBe('true'));
+            // The chosen swatch and the typed field settle together.
             const accent = page.getByLabel('Accent colour');
-            expect(await accent.inputValue()).toBe('#10B981');
+            await eventually(async () =>
+              expect([await button(page, '#10B981').getAttribute('aria-pressed'), await accent.inputValue()]).toEqual(['true', '#10B981']),
+            );
             const saves = async () => (await calls(page, 'save_launcher_settings')).length;
             const n = await saves();
             await accent.fill('12ab34');
@@ -785,10 +797,11 @@ export function screenTests({ browser, serverUrl, screens }) {
 
             await menu.getByRole('button', { name: 'About' }).click();
             expect(await page.locator('.data-dir').innerText()).toBe('Data directory: /home/player/.local/share/Vorn');
-            const before = (await toasts(page)).length;
+            // A failed opening is silent.
+            const before = (await shownToasts(page)).length;
             await button(page, 'Open Vorn Data Folder').click();
             await eventually(async () => expect((await calls(page, 'open_data_folder')).length).toBe(1));
-            expect((await toasts(page)).length).toBe(before);
+            expect((await shownToasts(page)).length).toBe(before);
           },
         ),
     },
@@ -859,10 +872,10 @@ export function screenTests({ browser, serverUrl, screens }) {
             await page.getByRole('menuitem', { name: 'Sign in with Microsoft' }).click();
             await eventually(async () => expect((await held(page)).length).toBe(1));
             await page.locator('.modal-overlay').click({ position: { x: 10, y: 10 } });
-            const count = (await toasts(page)).length;
+            const count = (await shownToasts(page)).length;
             await release(page, 0, { status: 'denied', message: 'Denied by user', account: null });
             expect((await calls(page, 'poll_ms_login')).length).toBe(5);
-            expect((await toasts(page)).length).toBe(count);
+            expect((await shownToasts(page)).length).toBe(count);
             expect(await dialog.count()).toBe(0);
           },
         );
@@ -1037,47 +1050,7 @@ export function screenTests({ browser, serverUrl, screens }) {
 
 /** The same screens against the real command harness, with the loopback fake services behind it. */
 export function harnessScreenTests({ browser, dist, screens }) {
-  // Runs the harness (and the fakes when a script is given) and opens the page on it.
-  async function onHarness({ script, env = () => ({}) }, body) {
-    let fake = null;
-    if (script) {
-      fake = await startFakeServices(typeof script === 'function' ? await script() : script);
-      if (fake.skip) return fake;
-    }
-    const harness = await startHarness(dist, { env: fake ? env(fake.url) : {} });
-    if (harness.skip) {
-      await fake?.stop();
-      return harness;
-    }
-    const context = await browser.newContext({ viewport: VIEWPORT, reducedMotion: 'reduce' });
-    await keepLocal(context);
-    try {
-      const page = await context.newPage();
-      const errors = [];
-      page.on('pageerror', (e) => errors.push(e.message));
-      await page.goto(harness.url);
-      await eventually(async () => expect(await page.locator('.sidebar-version').innerText()).toBe('Vorn 1.1.0'), 10000);
-      // A command sent straight to the harness, as the page would send it.
-      const origin = new URL(harness.url).origin;
-      const token = new URL(harness.url).hash.replace('#token=', '');
-      const invoke = async (cmd, args = {}) => {
-        const r = await fetch(`${origin}/api/invoke`, {
-          method: 'POST',
-          headers: { 'Content-Type': 'application/json', 'X-Vorn-Token': token },
-          body: JSON.stringify({ cmd, args }),
-        });
-        const answer = await r.json();
-        if (!answer.ok) throw new Error(answer.error);
-        return answer.value;
-      };
-      await body(page, invoke);
-      expect(errors, 'script errors on the page').toEqual([]);
-    } finally {
-      await context.close();
-      await harness.stop();
-      await fake?.stop();
-    }
-  }
+  const onHarness = (options, body) => harnessRun(browser, dist, options, body);
 
   const shot = (page, name) => page.screenshot({ path: join(screens, `${name}.png`) });
   const toasts = (page) => page.locator('.toast').evaluateAll((els) => els.map((e) => [e.dataset.kind, e.innerText]));
@@ -1140,7 +1113,7 @@ export function harnessScreenTests({ browser, dist, screens }) {
     {
       name: 'real harness: offline accounts added, renamed and removed as the native side keeps them',
       run: () =>
-        onHarness({}, async (page, invoke) => {
+        onHarness({}, async (page, { invoke }) => {
           await openSettings(page);
           await eventually(async () => expect(await chipNames(page)).toEqual(['Player']));
           await page.getByLabel('Add a name').fill(' Alex_01 ');
@@ -1180,7 +1153,7 @@ export function harnessScreenTests({ browser, dist, screens }) {
       name: 'real harness: a Microsoft sign-in, its skin in the Wardrobe and a cape change',
       run: async () => {
         const [modern] = await makeSkins(browser);
-        return onHarness({ script: signInAnswers(modern.replace(/^data:image\/png;base64,/, '')), env: signInEnv }, async (page, invoke) => {
+        return onHarness({ script: signInAnswers(modern.replace(/^data:image\/png;base64,/, '')), env: signInEnv }, async (page, { invoke }) => {
           await page.getByTestId('account-pill').click();
           await page.getByRole('menuitem', { name: 'Sign in with Microsoft' }).click();
           const dialog = page.getByRole('dialog', { name: 'Sign in with Microsoft' });
@@ -1211,6 +1184,58 @@ export function harnessScreenTests({ browser, dist, screens }) {
           expect(after.capes.filter((c) => c.active).map((c) => c.id)).toEqual(['cape-pan']);
           await shot(page, 'harness-wardrobe');
         });
+      },
+    },
+    {
+      name: 'real harness: Mods searches Modrinth and installs a mod with its dependency',
+      run: () => {
+        const jar = (name) => {
+          const bytes = Buffer.from(`PK fake jar ${name}`);
+          return {
+            file: {
+              filename: name,
+              url: `{{url}}/files/${name}`,
+              primary: true,
+              hashes: { sha1: createHash('sha1').update(bytes).digest('hex'), sha512: createHash('sha512').update(bytes).digest('hex') },
+            },
+            route: { method: 'GET', target: `/files/${name}`, answers: [{ base64: bytes.toString('base64') }] },
+          };
+        };
+        const sodium = jar('sodium-fabric-0.6.jar');
+        const api = jar('fabric-api-0.140.jar');
+        const hit = { project_id: 'AANobbMI', slug: 'sodium', title: 'Sodium', description: 'A <b>fast</b> renderer', icon_url: '', downloads: 61234567, follows: 1, categories: [], project_type: 'mod', author: 'jellysquid3', versions: [] };
+        return onHarness(
+          {
+            script: {
+              routes: [
+                { method: 'GET', target: '/v2/search', answers: [{ json: { hits: [hit], total_hits: 1 } }] },
+                { method: 'GET', target: '/v2/project/AANobbMI', answers: [{ json: { id: 'AANobbMI', title: 'Sodium', project_type: 'mod' } }] },
+                {
+                  method: 'GET',
+                  target: '/v2/project/AANobbMI/version',
+                  answers: [{ json: [{ id: 'v1', files: [sodium.file], dependencies: [{ project_id: 'P7dR8mSH', dependency_type: 'required' }] }] }],
+                },
+                { method: 'GET', target: '/v2/project/P7dR8mSH/version', answers: [{ json: [{ id: 'v2', files: [api.file], dependencies: [] }] }] },
+                sodium.route,
+                api.route,
+              ],
+            },
+            env: (url) => ({ VORN_MODRINTH_URL: url }),
+          },
+          async (page, { invoke, dataDir }) => {
+            await page.locator('.nav-pill', { hasText: 'Mods' }).click();
+            const grid = page.getByTestId('mod-hits');
+            await eventually(async () => expect(await grid.locator('h3').allInnerTexts()).toEqual(['Sodium']), 8000);
+            expect(await grid.locator('.hit-byline').innerText()).toBe('jellysquid3 \u00b7 61.2M downloads');
+            expect(await grid.locator('.two-lines').innerText()).toBe('A <b>fast</b> renderer');
+            const name = (await invoke('get_bootstrap')).instances[0].name;
+            await grid.getByRole('button', { name: 'Install', exact: true }).click();
+            await eventually(async () => expect(await lastToast(page)).toEqual(['success', `Installed Sodium (2 files) into ${name}.`]), 10000);
+            const files = readdirSync(join(dataDir, 'instances'), { recursive: true }).map(String).filter((f) => f.endsWith('.jar'));
+            expect(files.map((f) => f.split('/').slice(-2).join('/')).sort()).toEqual(['mods/fabric-api-0.140.jar', 'mods/sodium-fabric-0.6.jar']);
+            await shot(page, 'harness-mods');
+          },
+        );
       },
     },
     {

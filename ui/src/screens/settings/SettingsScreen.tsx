@@ -342,8 +342,13 @@ function UpdatesSection(p: SettingsProps & { edit: Edit }) {
 }
 
 function AppearanceSection({ settings, edit }: { settings: LauncherSettings; edit: Edit }) {
+  // The field follows a saved accent in the same render as the swatches, so the two never disagree on screen.
   const [accentText, setAccentText] = useState(settings.accentColor);
-  useEffect(() => setAccentText(settings.accentColor), [settings.accentColor]);
+  const [followed, setFollowed] = useState(settings.accentColor);
+  if (followed !== settings.accentColor) {
+    setFollowed(settings.accentColor);
+    setAccentText(settings.accentColor);
+  }
   const current = settings.accentColor.toLowerCase();
   return (
     <section className="glass-card" aria-label="Launcher">
