@@ -86,3 +86,22 @@ export const healthy = (patch = {}) => ({
   set_active_account: { value: null },
   save_launcher_settings: { value: null },
 });
+
+// The fake services' route for the version manifest: a snapshot and two releases, then `more` entries.
+export const versionManifestRoute = (more = []) => ({
+  method: 'GET',
+  target: '/mc/game/version_manifest_v2.json',
+  answers: [
+    {
+      json: {
+        latest: { release: '1.21.11', snapshot: '26.1-snapshot-3' },
+        versions: [
+          { id: '26.1-snapshot-3', type: 'snapshot', url: '{{url}}/v/s.json', releaseTime: '2026-01-20T10:00:00+00:00' },
+          { id: '1.21.11', type: 'release', url: '{{url}}/v/a.json', releaseTime: '2025-12-09T12:00:00+00:00' },
+          { id: '1.21.10', type: 'release', url: '{{url}}/v/b.json', releaseTime: '2025-10-07T09:00:00+00:00' },
+          ...more,
+        ],
+      },
+    },
+  ],
+});

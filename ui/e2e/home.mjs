@@ -2,7 +2,7 @@
 // screens.mjs for how answers are given, replaced and held back), then against the real command harness.
 import { mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { healthy, instance } from './fixtures.mjs';
+import { healthy, instance, versionManifestRoute } from './fixtures.mjs';
 import { onHarness } from './harness.mjs';
 import { eventually, expect, newContext } from './lib.mjs';
 import { initScript } from './screens.mjs';
@@ -480,22 +480,7 @@ export function homeHarnessTests({ browser, dist, screens }) {
   // The fake version list and Fabric loader versions that the dialog reads through the native side.
   const catalogue = {
     routes: [
-      {
-        method: 'GET',
-        target: '/mc/game/version_manifest_v2.json',
-        answers: [
-          {
-            json: {
-              latest: { release: '1.21.11', snapshot: '26.1-snapshot-3' },
-              versions: [
-                { id: '26.1-snapshot-3', type: 'snapshot', url: '{{url}}/v/s.json', releaseTime: '2026-01-20T10:00:00+00:00' },
-                { id: '1.21.11', type: 'release', url: '{{url}}/v/a.json', releaseTime: '2025-12-09T12:00:00+00:00' },
-                { id: '1.21.10', type: 'release', url: '{{url}}/v/b.json', releaseTime: '2025-10-07T09:00:00+00:00' },
-              ],
-            },
-          },
-        ],
-      },
+      versionManifestRoute(),
       { method: 'GET', target: '/v2/versions/loader/1.21.11', answers: [{ json: [{ loader: { version: '0.20.2' } }, { loader: { version: '0.20.1' } }] }] },
     ],
   };

@@ -5,7 +5,7 @@
 import { createHash } from 'node:crypto';
 import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { accounts, healthy, instance, instances, settings, upToDate } from './fixtures.mjs';
+import { accounts, healthy, instance, instances, settings, upToDate, versionManifestRoute } from './fixtures.mjs';
 import { onHarness as harnessRun } from './harness.mjs';
 import { eventually, expect, newContext, shownToasts } from './lib.mjs';
 
@@ -1245,23 +1245,9 @@ export function harnessScreenTests({ browser, dist, screens }) {
           {
             script: {
               routes: [
-                {
-                  method: 'GET',
-                  target: '/mc/game/version_manifest_v2.json',
-                  answers: [
-                    {
-                      json: {
-                        latest: { release: '1.21.11', snapshot: '26.1-snapshot-3' },
-                        versions: [
-                          { id: '26.1-snapshot-3', type: 'snapshot', url: '{{url}}/v/s.json', releaseTime: '2026-01-20T10:00:00+00:00' },
-                          { id: '1.21.11', type: 'release', url: '{{url}}/v/a.json', releaseTime: '2025-12-09T12:00:00+00:00' },
-                          { id: '1.21.10', type: 'release', url: '{{url}}/v/b.json', releaseTime: '2025-10-07T09:00:00+00:00' },
-                          { id: 'b1.7.3', type: 'old_beta', url: '{{url}}/v/c.json', releaseTime: '2011-07-07T22:00:00+00:00' },
-                        ],
-                      },
-                    },
-                  ],
-                },
+                versionManifestRoute([
+                  { id: 'b1.7.3', type: 'old_beta', url: '{{url}}/v/c.json', releaseTime: '2011-07-07T22:00:00+00:00' },
+                ]),
               ],
             },
             env: (url) => ({ VORN_VERSION_MANIFEST_URL: url }),
