@@ -1,6 +1,9 @@
 #include "minecraft/crash_analysis.h"
 
+#include <sys/stat.h>
+
 #include <array>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -8,6 +11,7 @@
 #include "lib/app_state.h"
 #include "lib/instance_dirs.h"
 #include "lib/instance_lookup.h"
+#include "lib/text_case.h"
 
 namespace vorn {
 namespace fs = std::filesystem;
@@ -47,12 +51,17 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+std::string_view trim(std::string_view text) { return trim_unicode_whitespace(text); }
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return text;
+// The entry's own modification time, as a listing reports it: a link counts with its own time.
+std::optional<std::timespec> own_modification_time(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return info.st_mtim;
+}
+
+bool not_earlier(const std::timespec& a, const std::timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
 }
 
 struct Signature {
@@ -81,17 +90,16 @@ std::optional<fs::path> newest_crash_report(const fs::path& crash_folder) {
     fs::directory_iterator it(crash_folder, ec);
     if (ec) return std::nullopt;
     std::optional<fs::path> best;
-    fs::file_time_type best_time{};
+    std::timespec best_time{};
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         const auto& entry = *it;
         if (!entry.path().filename().string().starts_with("crash-")) continue;
-        std::error_code time_ec;
-        auto time = entry.last_write_time(time_ec);
-        if (time_ec) continue;
-        if (!best || time >= best_time) {
+        auto time = own_modification_time(entry.path());
+        if (!time) continue;
+        if (!best || not_earlier(*time, best_time)) {
             best = entry.path();
-            best_time = time;
+            best_time = *time;
         }
     }
     return best;

@@ -50,8 +50,9 @@ std::string_view output_line_level(std::string_view line) {
 
 void pump_game_output(EventSink& events, const std::string& instance_id, const std::optional<std::string>& redaction,
                       int fd, GameStream stream) {
-    auto send = [&](std::string_view raw) {
-        if (raw.ends_with('\r')) raw.remove_suffix(1);
+    // A carriage return goes only with the line feed after it; a last line without one keeps it.
+    auto send = [&](std::string_view raw, bool ended_by_newline) {
+        if (ended_by_newline && raw.ends_with('\r')) raw.remove_suffix(1);
         // Redact on the bytes as the game wrote them; the console gets UTF-8.
         std::string line = utf8_lossy(redaction ? redact_token(raw, *redaction) : std::string(raw));
         std::string_view level = stream == GameStream::Error ? "error" : output_line_level(line);
@@ -65,13 +66,13 @@ void pump_game_output(EventSink& events, const std::string& instance_id, const s
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) break;  // a failed pipe ends the pump quietly, like its end
         if (got == 0) {
-            if (!pending.empty()) send(pending);
+            if (!pending.empty()) send(pending, false);
             break;
         }
         pending.append(buffer, static_cast<std::size_t>(got));
         std::size_t start = 0;
         for (auto newline = pending.find('\n'); newline != std::string::npos; newline = pending.find('\n', start)) {
-            send(std::string_view(pending).substr(start, newline - start));
+            send(std::string_view(pending).substr(start, newline - start), true);
             start = newline + 1;
         }
         pending.erase(0, start);

@@ -58,7 +58,7 @@ TEST_F(CrashAnalysisTest, RulesInOrderOfTheTable) {
         {nullptr, "net.fabricmc.loader.impl.FormattedException: Incompatible mod set!",
          "Incompatible or missing mod dependency detected."},
         {"java.util.zip.ZipException: zip END header not found", "", "A mod .jar file in this instance is corrupted."},
-        {"---- Minecraft Crash Report ----\n  Description: Rendering overlay  \r\nTime: now", "fine",
+        {"---- Minecraft Crash Report ----\n  Description: Rendering overlay \xc2\xa0\r\nTime: now", "fine",
          "Description: Rendering overlay"},
         {"no description here", "", "No game log found yet."},
         {nullptr, "[main/INFO]: all good", "No fatal crash signature detected in latest.log."},
@@ -90,11 +90,17 @@ TEST_F(CrashAnalysisTest, NewestReportByModificationTimeOnlyCrashNames) {
     EXPECT_EQ(a.crash_path, newer.string());
     EXPECT_EQ(a.cause, "Description: earlier name");
     EXPECT_EQ(a.fix, "Inspect the full crash report and verify mod compatibility for this Minecraft version.");
+
+    // A link counts with its own time, as the listing shows it, even when nothing is behind it.
+    fs::create_symlink("gone.txt", folder / "crash-reports" / "crash-link.txt");
+    a = analyze_crash(dirs, "Pack");
+    EXPECT_TRUE(a.has_crash);
+    EXPECT_EQ(a.crash_path, (folder / "crash-reports" / "crash-link.txt").string());
 }
 
 TEST_F(CrashAnalysisTest, TailKeepsLastTwentyNonBlankLinesAndBadUtf8CountsAsNoLog) {
     std::string text;
-    for (int i = 1; i <= 30; ++i) text += (i % 3 == 0 ? std::string("   \r\n") : "  line " + std::to_string(i) + "\r\n");
+    for (int i = 1; i <= 30; ++i) text += (i % 3 == 0 ? std::string(" \xe3\x80\x80 \r\n") : "  line " + std::to_string(i) + "\r\n");
     log(text);
     CrashAnalysis a = analyze_crash(dirs, "Pack");
     ASSERT_EQ(a.tail.size(), 20u);

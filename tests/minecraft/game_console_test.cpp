@@ -54,7 +54,7 @@ TEST(GamePump, GradesStandardOutputLines) {
         "java.lang.IllegalStateException: x\n"
         "\n"
         "carriage\rreturn\n"
-        "last line without end",
+        "last line without end\r",
         GameStream::Output);
     EXPECT_THAT(lines,
                 ::testing::ElementsAre(
@@ -64,7 +64,7 @@ TEST(GamePump, GradesStandardOutputLines) {
                     R"({"instanceId":"inst-1","level":"error","line":"java.lang.IllegalStateException: x"})",
                     R"({"instanceId":"inst-1","level":"info","line":""})",
                     R"({"instanceId":"inst-1","level":"info","line":"carriage\rreturn"})",
-                    R"({"instanceId":"inst-1","level":"info","line":"last line without end"})"));
+                    R"({"instanceId":"inst-1","level":"info","line":"last line without end\r"})"));
 }
 
 TEST(GamePump, StandardErrorIsAlwaysErrorAndTokensAreRedacted) {
