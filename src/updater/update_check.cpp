@@ -26,13 +26,6 @@ bool usable(const std::string& version, const std::string& url, const std::vecto
     return !trimmed(version).empty() && (!trimmed(url).empty() || !parts.empty());
 }
 
-std::string lower_ascii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 }  // namespace
 
 std::string manifest_url(std::string_view address, std::string_view default_url) {
@@ -142,14 +135,14 @@ UpdateCheckResult fetch_update_status(const AppState& state, std::string_view ad
         result.items.push_back(UpdateItem{"mod", std::string(line.game_line),
                                           "Vorn Visuals (" + std::string(line.game_line) + ")", installed,
                                           e.version, std::string(line.jar_name), e.url, e.parts,
-                                          lower_ascii(trimmed(e.sha256)), e.size_bytes});
+                                          unicode_lower(trimmed(e.sha256)), e.size_bytes});
     }
     if (feed->launcher && usable(feed->launcher->version, feed->launcher->url, feed->launcher->parts) &&
         compare_versions(feed->launcher->version, kLauncherVersion) == 1) {
         const RemoteLauncherAsset& l = *feed->launcher;
         result.items.push_back(UpdateItem{"launcher", "launcher", "Vorn Launcher (Vorn.exe)",
                                           kLauncherVersion, l.version, "Vorn.exe", l.url, l.parts,
-                                          lower_ascii(trimmed(l.sha256)), l.size_bytes});
+                                          unicode_lower(trimmed(l.sha256)), l.size_bytes});
     }
     result.update_available = !result.items.empty();
     result.mandatory = result.update_available && feed->mandatory;

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -13,6 +13,7 @@
 #include "lib/app_state.h"
 #include "lib/instance_dirs.h"
 #include "lib/stores.h"
+#include "lib/text_case.h"
 #include "model/event_payloads.h"
 #include "model/json_io.h"
 #include "model/time_text.h"
@@ -31,10 +32,12 @@ namespace {
 constexpr auto kProgressInterval = std::chrono::milliseconds(120);
 constexpr std::string_view kStagedLauncher = "Vorn.new.exe";
 
+// Always "5.0": printf would follow the locale the window toolkit sets and could write "5,0".
 std::string megabytes(std::uint64_t bytes) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1048576.0);
-    return text;
+    auto written = std::to_chars(text, text + sizeof text, static_cast<double>(bytes) / 1048576.0,
+                                 std::chars_format::fixed, 1);
+    return std::string(text, written.ptr);
 }
 
 bool is_sha256_hex(const std::string& text) {
@@ -46,7 +49,7 @@ bool is_sha256_hex(const std::string& text) {
 }
 
 bool blank(const std::string& text) {
-    return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
+    return trim_unicode_whitespace(text).empty();
 }
 
 class Progress {

@@ -42,7 +42,8 @@ std::optional<fs::path> first_trusted(const DataDirs& dirs, std::string_view jar
     if (executable && executable->has_parent_path()) {
         fs::path exe_folder = executable->parent_path();
         folders.push_back(exe_folder);
-        if (two_levels_up && exe_folder.has_parent_path() && exe_folder.parent_path().has_parent_path()) {
+        // "/" has no parent, although std::filesystem answers "/" itself.
+        if (two_levels_up && exe_folder.has_relative_path() && exe_folder.parent_path().has_relative_path()) {
             folders.push_back(exe_folder.parent_path().parent_path());
         }
     }

@@ -83,7 +83,7 @@ TEST_F(UpdateCheck, OffersWhatIsNewerThanWhatIsInstalled) {
           R"( ","sizeBytes":5},
                       "1.21.11":{"version":"0.1","fileName":"a","url":"","parts":["https://cdn/p1","https://cdn/p2"],"sha256":"b"},
                       "1.20":{"version":"9","fileName":"a","url":"https://cdn/y","sha256":"c"}},
-              "launcher":{"version":"1.1.1","url":"https://cdn/vorn","sha256":"d"}})");
+              "launcher":{"version":"1.1.1","url":"https://cdn/vorn","sha256":"DÄ"}})");
     auto result = check("  " + feed.url(path) + " ");
     ASSERT_TRUE(result.reachable) << result.error.value_or("");
     EXPECT_EQ(result.feed_url, feed.url(path));
@@ -108,6 +108,7 @@ TEST_F(UpdateCheck, OffersWhatIsNewerThanWhatIsInstalled) {
                                            5}));
     EXPECT_EQ(result.items[2].display_name, "Vorn Launcher (Vorn.exe)");
     EXPECT_EQ(result.items[2].file_name, "Vorn.exe");
+    EXPECT_EQ(result.items[2].sha256, "dä");  // lower-cased beyond ASCII too
 
     ASSERT_EQ(feed.requests().size(), 1u);
     EXPECT_EQ(feed.requests()[0].query,

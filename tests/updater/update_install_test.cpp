@@ -197,6 +197,8 @@ TEST_F(InstallUpdates, RefusalsAndFailedDownloads) {
          "unverified download."},
         {mod_entry("9", R"("parts":[")" + feed.url("/good.jar") + R"(", " "])", good),
          "No download URL found for Vorn Visuals (26.x)."},
+        // Blank by Unicode's measure too: no-break and ideographic spaces.
+        {mod_entry("9", R"("parts":[")" + feed.url("/good.jar") + R"(","\u00a0\u3000"])", good), "No download URL found for Vorn Visuals (26.x)."},
         {mod_entry("9", R"("url":"http://example.com/x.jar")", good), policy},
         {mod_entry("9", R"("url":")" + feed.url("/good.jar") + "\"", sha256("other")),
          "Security check failed: SHA-256 mismatch for Vorn Visuals (26.x). Download was rejected and "
