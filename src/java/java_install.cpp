@@ -13,6 +13,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/number_text.h"
 #include "java/java_probe.h"
 #include "java/java_runtimes.h"
 #include "java/jdk_archive.h"
@@ -182,10 +183,8 @@ Status download_archive(const HttpClient& client, const std::string& url, std::u
 }  // namespace
 
 std::string java_download_detail(std::uint32_t major, std::uint64_t bytes, std::uint64_t total) {
-    char text[128];
-    std::snprintf(text, sizeof text, "Downloading Java %u (%.1f / %.1f MB)", major, bytes / 1048576.0,
-                  total / 1048576.0);
-    return text;
+    return "Downloading Java " + std::to_string(major) + " (" + megabytes_text(bytes) + " / " +
+           megabytes_text(total) + " MB)";
 }
 
 Result<JavaRuntimeInfo> install_temurin_jdk(AppState& state, std::uint32_t major, const JavaInstallProgress& report) {

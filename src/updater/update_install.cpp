@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "base/number_text.h"
 #include "lib/app_state.h"
 #include "lib/instance_dirs.h"
 #include "lib/stores.h"
@@ -31,14 +31,6 @@ namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(120);
 constexpr std::string_view kStagedLauncher = "Vorn.new.exe";
-
-// Always "5.0": printf would follow the locale the window toolkit sets and could write "5,0".
-std::string megabytes(std::uint64_t bytes) {
-    char text[64];
-    auto written = std::to_chars(text, text + sizeof text, static_cast<double>(bytes) / 1048576.0,
-                                 std::chars_format::fixed, 1);
-    return std::string(text, written.ptr);
-}
 
 bool is_sha256_hex(const std::string& text) {
     if (text.size() != 64) return false;
@@ -179,11 +171,11 @@ Result<std::string> download_item(const HttpClient& client, const UpdateItem& it
                 auto now = std::chrono::steady_clock::now();
                 if (now - last_event >= kProgressInterval || (expected != 0 && bytes >= expected)) {
                     std::uint32_t percent;
-                    std::string detail = "Downloading " + name + " · " + megabytes(bytes) + " MB";
+                    std::string detail = "Downloading " + name + " · " + megabytes_text(bytes) + " MB";
                     if (expected != 0) {
                         percent = static_cast<std::uint32_t>(std::min<unsigned __int128>(
                             static_cast<unsigned __int128>(bytes) * 95 / expected, 95));
-                        detail += " / " + megabytes(expected) + " MB";
+                        detail += " / " + megabytes_text(expected) + " MB";
                     } else {
                         percent = static_cast<std::uint32_t>(k * 90 / n);
                     }
