@@ -238,7 +238,16 @@ export function homeTests({ browser, serverUrl, screens }) {
           expect(await lastToast(page)).toEqual(['success', 'Vorn Visuals enabled (+ Fabric API synced)! Press Right Shift in-game.']);
           expect(await companion.innerText()).toContain('Enabled');
 
+          // A diagnosis that answers after another instance was chosen is not shown for that one.
+          await hold(page, 'get_crash_analysis');
+          await button(home(page), 'Diagnostics').click();
+          await eventually(async () => expect((await held(page)).map(([c]) => c)).toEqual(['get_crash_analysis']));
           await page.locator('.instance-card', { hasText: 'Old World' }).click();
+          await eventually(async () => expect(await home(page).getByRole('heading', { level: 1 }).innerText()).toBe('Old World'));
+          await release(page, 0, await page.evaluate(() => window.__mockResponses.get_crash_analysis.value));
+          await eventually(async () => expect(await button(home(page), 'Diagnostics').isDisabled()).toBe(false));
+          expect(await page.getByTestId('diagnosis').count()).toBe(0);
+
           const profile = button(home(page), 'Vorn Visuals (1.21.11+)\n+ Create 1.21.11 Profile');
           await eventually(async () => expect(await home(page).locator('.home-profile').count()).toBe(1));
           expect(await home(page).locator('.home-profile').getAttribute('title')).toBe('Vorn Visuals supports Minecraft 1.21.11 and above (26.x)');
@@ -428,7 +437,7 @@ export function instanceDialogTests({ browser, serverUrl, screens }) {
           {
             ...healthy({
               instances: [
-                instance('inst-77aa88bb99', 'Snapshot Playground', { mcVersion: '26.1-snapshot-3', ramMb: 1024, jvmPreset: 'shenandoah', resolution: '800x600', prepared: true, lastPlayed: '2026-02-01T00:00:00+00:00' }),
+                instance('inst-77aa88bb99', 'Snapshot Playground', { mcVersion: '26.1-snapshot-3', ramMb: 1024, jvmPreset: 'shenandoah', resolution: '800x600', lastPlayed: '2026-02-01T00:00:00+00:00' }),
               ],
             }),
             get_minecraft_versions: { value: versions },
@@ -436,6 +445,10 @@ export function instanceDialogTests({ browser, serverUrl, screens }) {
           },
           {},
           async (page) => {
+            // A launch that ends while the dialog is open: its prepared mark and last-played time are kept.
+            await hold(page, 'launch_instance');
+            await page.getByTestId('home').locator('.home-play').click();
+            await eventually(async () => expect((await held(page)).length).toBe(1));
             await page.getByTestId('home').getByRole('button', { name: 'Instance settings' }).click();
             const d = dialog(page, 'Instance Settings');
             expect(await d.locator('.dialog-lead').innerText()).toBe('Snapshot Playground · Folder: Snapshot Playground');
@@ -446,6 +459,8 @@ export function instanceDialogTests({ browser, serverUrl, screens }) {
             expect(await options(field(d, 'Resolution'))).toEqual(['800x600', '1920x1080', '2560x1440', '1280x720', '1600x900']);
             expect(await d.locator('.dialog-value').innerText()).toBe('1.0 GB (1024 MB)');
             await shot(page, 'instance-settings');
+            await release(page, 0, 4242);
+            await eventually(async () => expect(await page.getByTestId('home').locator('.home-play').isDisabled()).toBe(false));
 
             await field(d, 'Display Name').fill('Snappy');
             expect(await d.locator('.dialog-lead').innerText()).toBe('Snappy · Folder: Snapshot Playground');
@@ -455,8 +470,9 @@ export function instanceDialogTests({ browser, serverUrl, screens }) {
             expect(await d.count()).toBe(1);
             const sent = (await calls(page, 'update_instance'))[0].updated;
             expect(Object.keys(sent).length).toBe(20);
+            expect(sent.lastPlayed > '2026-02-01T00:00:00+00:00').toBe(true);
             expect(sent).toEqual({
-              ...instance('inst-77aa88bb99', 'Snappy', { folderName: 'Snapshot Playground', mcVersion: '26.1-snapshot-3', ramMb: 1024, jvmPreset: 'shenandoah', resolution: '800x600', prepared: true, lastPlayed: '2026-02-01T00:00:00+00:00' }),
+              ...instance('inst-77aa88bb99', 'Snappy', { folderName: 'Snapshot Playground', mcVersion: '26.1-snapshot-3', ramMb: 1024, jvmPreset: 'shenandoah', resolution: '800x600', prepared: true, lastPlayed: sent.lastPlayed }),
               javaPath: '/opt/jdk/bin/java',
             });
 

@@ -171,9 +171,14 @@ export function HomeScreen(p: HomeProps) {
       await p.client.removeModFile(instance.id, file.kind, file.fileName);
       await refresh();
     });
+  // A diagnosis that comes back after another instance was chosen belongs to that earlier one.
+  const shownId = useRef(instance.id);
+  shownId.current = instance.id;
   const diagnose = () =>
     run('crash', async () => {
-      setCrash(await p.client.getCrashAnalysis(instance.id));
+      const id = instance.id;
+      const analysis = await p.client.getCrashAnalysis(id);
+      if (id === shownId.current) setCrash(analysis);
     });
   const openFolder = (subFolder: string | null) => {
     p.client.openInstanceFolder(instance.id, subFolder).catch(() => undefined);

@@ -28,7 +28,10 @@ export function InstanceSettingsDialog(p: Props) {
   const save = async () => {
     setSaving(true);
     try {
-      const stored = await p.client.updateInstance(copy);
+      // The form's fields over the record as the root holds it now: a launch that ended while the dialog was
+      // open has set the prepared mark and last-played time, which an older copy would put back.
+      const { name, mcVersion, loader, jvmPreset, resolution, ramMb, javaPath } = copy;
+      const stored = await p.client.updateInstance({ ...p.instance, name, mcVersion, loader, jvmPreset, resolution, ramMb, javaPath });
       p.onSaved(stored);
       p.onClose();
       p.notify('Instance settings saved.', 'success');
