@@ -11,6 +11,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "base/utf8.h"
 #include "lib/app_state.h"
 #include "lib/data_dirs.h"
 #include "lib/instance_dirs.h"
@@ -44,6 +45,29 @@ std::optional<std::string> read_text(const std::filesystem::path& path) {
     bytes << in.rdbuf();
     if (in.bad()) return std::nullopt;
     return bytes.str();
+}
+
+// The file as UTF-8 text; nothing when it cannot be read or is not UTF-8.
+std::optional<std::string> read_utf8_text(const std::filesystem::path& path) {
+    auto text = read_text(path);
+    if (!text) return std::nullopt;
+    for (std::size_t at = 0; at < text->size();) {
+        auto step = utf8_step(*text, at);
+        if (!step.valid) return std::nullopt;
+        at += step.length;
+    }
+    return text;
+}
+
+// The last component of the folder's path: "." parts and a trailing separator are passed over, and a
+// path that ends in ".." or is a root has none.
+std::optional<std::filesystem::path> own_name(const std::filesystem::path& folder) {
+    std::filesystem::path last;
+    for (const auto& part : folder.relative_path()) {
+        if (!part.empty() && part != ".") last = part;
+    }
+    if (last.empty() || last == "..") return std::nullopt;
+    return last;
 }
 
 std::optional<nlohmann::json> read_json_file(const std::filesystem::path& path) {
@@ -128,8 +152,8 @@ bool copy_regular_file(const std::filesystem::path& source, const std::filesyste
 
 DetectedInstance detect_instance_folder(const std::filesystem::path& folder) {
     DetectedInstance detected;
-    auto last = folder.filename().empty() ? folder.parent_path().filename() : folder.filename();
-    detected.name = last.empty() ? "Imported Instance" : path_text_lossy(last);
+    auto last = own_name(folder);
+    detected.name = last ? path_text_lossy(*last) : "Imported Instance";
     detected.game_dir = folder;
 
     if (has_metadata(folder / "minecraftinstance.json")) {
@@ -155,7 +179,7 @@ DetectedInstance detect_instance_folder(const std::filesystem::path& folder) {
         } else if (is_folder(folder / "minecraft")) {
             detected.game_dir = folder / "minecraft";
         }
-        if (auto cfg = read_text(folder / "instance.cfg")) {
+        if (auto cfg = read_utf8_text(folder / "instance.cfg")) {
             std::istringstream lines(*cfg);
             for (std::string line; std::getline(lines, line);) {
                 if (!line.starts_with("name=")) continue;

@@ -48,8 +48,13 @@ FileIdentity identity_of(const std::filesystem::path& path) {
 struct FileSource {
     std::string path;
     zip_uint64_t size = 0;
+    std::string* io_error = nullptr;  // the writer's: the first file error as the system words it
     int fd = -1;
     zip_error_t error;
+    void fail(int code, int system_error) {
+        zip_error_set(&error, code, system_error);
+        if (io_error->empty()) *io_error = std::strerror(system_error);
+    }
 };
 
 zip_int64_t read_file_source(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command) {
@@ -58,12 +63,12 @@ zip_int64_t read_file_source(void* userdata, void* data, zip_uint64_t length, zi
         case ZIP_SOURCE_OPEN: {
             source->fd = ::open(source->path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (source->fd < 0) {
-                zip_error_set(&source->error, ZIP_ER_OPEN, errno);
+                source->fail(ZIP_ER_OPEN, errno);
                 return -1;
             }
             struct stat info;
             if (::fstat(source->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-                zip_error_set(&source->error, ZIP_ER_OPEN, EINVAL);
+                source->fail(ZIP_ER_OPEN, EINVAL);
                 ::close(source->fd);
                 source->fd = -1;
                 return -1;
@@ -75,7 +80,7 @@ zip_int64_t read_file_source(void* userdata, void* data, zip_uint64_t length, zi
                 auto n = ::read(source->fd, data, length);
                 if (n < 0 && errno == EINTR) continue;
                 if (n < 0) {
-                    zip_error_set(&source->error, ZIP_ER_READ, errno);
+                    source->fail(ZIP_ER_READ, errno);
                     return -1;
                 }
                 return n;
@@ -159,7 +164,7 @@ class ArchiveWriter {
     }
 
     Status add_file(const std::string& name, const std::filesystem::path& path, std::uint64_t size) {
-        auto* state = new FileSource{path.string(), size, -1, {}};
+        auto* state = new FileSource{path.string(), size, &io_error_, -1, {}};
         zip_error_init(&state->error);
         auto* source = zip_source_function(archive_, &read_file_source, state);
         if (source == nullptr) {
@@ -169,9 +174,10 @@ class ArchiveWriter {
         return add(name, source);
     }
 
-    // Writes the archive (reading every file now) and moves it over the output.
+    // Writes the archive (reading every file now) and moves it over the output. A file that cannot be
+    // read is answered with the system's text, not the archive writer's wrapping of it.
     Status commit(const std::filesystem::path& output) {
-        if (zip_close(archive_) != 0) return error(zip_strerror(archive_));
+        if (zip_close(archive_) != 0) return error(io_error_.empty() ? zip_strerror(archive_) : io_error_);
         archive_ = nullptr;
         std::error_code ec;
         std::filesystem::rename(temp_, output, ec);
@@ -184,6 +190,7 @@ class ArchiveWriter {
 
   private:
     zip_t* archive_ = nullptr;
+    std::string io_error_;
     std::filesystem::path temp_;
     FileIdentity temp_identity_;
 };

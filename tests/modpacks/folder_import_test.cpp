@@ -92,6 +92,19 @@ TEST_F(FolderImport, MetadataKinds) {
          "",
          "imported",
          "vorn"},
+        // An "instance.cfg" that is not UTF-8 gives no name; "mmc-pack.json" is still read.
+        {"prism3",
+         {{"instance.cfg", "name=Caf\xe9"},
+          {"mmc-pack.json",
+           R"({"components":[{"uid":"net.minecraft","version":"1.19.2"},{"uid":"org.quiltmc.quilt-loader","version":"0.20.0"}]})"}},
+         "prism3",
+         "1.19.2",
+         "quilt",
+         "0.20.0",
+         "imported",
+         "vorn"},
+        // A path ending in ".." has no last component to name the instance after.
+        {"plain/..", {}, "Imported Instance", "1.21.4", "fabric", "0.16.9", "imported", "vorn"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
