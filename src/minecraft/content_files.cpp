@@ -38,6 +38,16 @@ std::string_view strip_all(std::string_view name, std::string_view ending) {
 
 bool is_plain_name(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
 
+// The file-name part of a name from the page: its last component, trailing separators and "." parts
+// aside as in any path ("sub/x.jar/." names "x.jar"); "", "." or ".." when it has none.
+std::string_view file_name_component(std::string_view name) {
+    for (;;) {
+        const std::string_view last = last_path_component(name);
+        if (last.size() == name.size() || (!last.empty() && last != ".")) return last;
+        name.remove_suffix(last.size() + 1);
+    }
+}
+
 bool exists_here(const fs::path& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
@@ -116,7 +126,7 @@ std::vector<InstanceFile> list_content_files(const DataDirs& dirs, std::string_v
 
 Result<std::string> toggle_content_file(const DataDirs& dirs, std::string_view folder_name, std::string_view kind,
                                         std::string_view file_name, bool enable) {
-    const std::string_view name = last_path_component(file_name);
+    const std::string_view name = file_name_component(file_name);
     const std::string base(strip_all(name, kDisabled));
     // ".disabled" alone, or one that leaves "." or "..", names no file of the folder.
     if (!is_plain_name(name) || !is_plain_name(base)) return error("Invalid file name");
@@ -132,7 +142,7 @@ Result<std::string> toggle_content_file(const DataDirs& dirs, std::string_view f
 
 Status delete_content_file(const DataDirs& dirs, std::string_view folder_name, std::string_view kind,
                            std::string_view file_name) {
-    const std::string_view name = last_path_component(file_name);
+    const std::string_view name = file_name_component(file_name);
     if (!is_plain_name(name)) return error("Invalid file name");
     const fs::path path = kind_folder(dirs, folder_name, kind) / std::string(name);
     if (!exists_here(path)) return ok_status();
@@ -150,7 +160,7 @@ Result<std::uint64_t> copy_content_files(const DataDirs& dirs, std::string_view 
 
     std::uint64_t copied = 0;
     for (const auto& source : sources) {
-        const std::string_view name = last_path_component(source);
+        const std::string_view name = file_name_component(source);
         if (!is_plain_name(name)) continue;
         struct stat from{};
         if (::stat(source.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) continue;

@@ -70,7 +70,7 @@ TEST_F(ContentCommands, ListingEndingsDisplayNamesAndOrder) {
 }
 
 TEST_F(ContentCommands, TogglingRenamesWithinTheKindsFolderOnly) {
-    for (const char* name : {"a.jar", "b.jar.disabled", "c.jar", "d.jar.disabled", "e.jar", "both.jar"})
+    for (const char* name : {"a.jar", "b.jar.disabled", "c.jar", "d.jar.disabled", "e.jar", "f.jar", "both.jar"})
         write_file(mods() / name, name);
     write_file(mods() / "both.jar.disabled", "the other one");
     write_file(instances_dir() / "Content" / "resourcepacks" / "p.zip", "p");
@@ -97,7 +97,8 @@ TEST_F(ContentCommands, TogglingRenamesWithinTheKindsFolderOnly) {
         {"mod", "both.jar", true, "Close Minecraft before toggling: File exists", false},
         {"mod", "..", true, "Invalid file name", false},
         {"mod", "", false, "Invalid file name", false},
-        {"mod", "mods/", false, "Invalid file name", false},
+        {"mod", "sub/f.jar/.", false, "f.jar.disabled"},                  // trailing separator and "." aside
+        {"mod", "./", false, "Invalid file name", false},
         {"mod", ".disabled", false, "Invalid file name", false},
     };
     std::vector<std::string> lines;
@@ -117,7 +118,7 @@ TEST_F(ContentCommands, TogglingRenamesWithinTheKindsFolderOnly) {
     EXPECT_EQ(error_of(r, 99), "Instance not found");
 
     EXPECT_EQ(listing(mods()), (std::set<std::string>{"a.jar.disabled", "b.jar", "c.jar", "d.jar", "e.jar.disabled",
-                                                      "both.jar", "both.jar.disabled"}));
+                                                      "f.jar.disabled", "both.jar", "both.jar.disabled"}));
     EXPECT_EQ(read_file(mods() / "both.jar"), "both.jar");
     EXPECT_EQ(read_file(mods() / "both.jar.disabled"), "the other one");
     EXPECT_TRUE(fs::exists(instances_dir() / "Content" / "sub" / "d.jar.disabled"));
