@@ -38,12 +38,20 @@ std::string_view strip_all(std::string_view name, std::string_view ending) {
 
 bool is_plain_name(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
 
+bool is_drive(std::string_view name) {
+    if (name.size() != 2 || name[1] != ':') return false;
+    const char letter = static_cast<char>(name[0] | 0x20);
+    return letter >= 'a' && letter <= 'z';
+}
+
 // The file-name part of a name from the page: its last component, trailing separators and "." parts
-// aside as in any path ("sub/x.jar/." names "x.jar"); "", "." or ".." when it has none.
+// aside as in any path ("sub/x.jar/." names "x.jar"); "", "." or ".." when it has none (a drive root
+// such as "C:\" has none either).
 std::string_view file_name_component(std::string_view name) {
     for (;;) {
         const std::string_view last = last_path_component(name);
-        if (last.size() == name.size() || (!last.empty() && last != ".")) return last;
+        if (last.size() == name.size()) return is_drive(last) ? std::string_view() : last;
+        if (!last.empty() && last != ".") return last;
         name.remove_suffix(last.size() + 1);
     }
 }

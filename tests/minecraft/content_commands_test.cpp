@@ -99,6 +99,7 @@ TEST_F(ContentCommands, TogglingRenamesWithinTheKindsFolderOnly) {
         {"mod", "", false, "Invalid file name", false},
         {"mod", "sub/f.jar/.", false, "f.jar.disabled"},                  // trailing separator and "." aside
         {"mod", "./", false, "Invalid file name", false},
+        {"mod", "C:\\", false, "Invalid file name", false},
         {"mod", ".disabled", false, "Invalid file name", false},
     };
     std::vector<std::string> lines;
