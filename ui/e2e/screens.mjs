@@ -281,6 +281,9 @@ export function screenTests({ browser, serverUrl, screens }) {
           await button(page, 'Discover Modrinth').click();
           await eventually(async () => expect((await calls(page, 'modrinth_search')).length).toBe(1));
           await eventually(async () => expect(await disabled(button(page, 'Search'))).toBe(false));
+          // A click on the tab already shown is no switch and searches nothing.
+          await button(page, 'Discover Modrinth').click();
+          expect((await calls(page, 'modrinth_search')).length).toBe(1);
           await button(page, 'My Modpacks (4)').click();
           await button(page, 'Discover Modrinth').click();
           await eventually(async () => expect((await calls(page, 'modrinth_search')).length).toBe(2));
@@ -660,7 +663,11 @@ export function screenTests({ browser, serverUrl, screens }) {
             expect(await page.locator('.account-card-name').innerText()).toBe('Builder');
             expect(await chips.getByRole('button', { name: /^Remove/ }).count()).toBe(0);
 
+            // The typed name stays while another section is visited.
             await page.getByLabel('Add a name').fill('  Newbie ');
+            await menu.getByRole('button', { name: 'Updates' }).click();
+            await menu.getByRole('button', { name: 'Account' }).click();
+            expect(await page.getByLabel('Add a name').inputValue()).toBe('  Newbie ');
             await button(page, 'Add').click();
             await eventually(async () => expect(await lastToast(page)).toEqual(['success', 'Added offline profile "Newbie"']));
             expect(await calls(page, 'create_offline')).toEqual([{ username: 'Newbie' }]);
@@ -766,6 +773,11 @@ export function screenTests({ browser, serverUrl, screens }) {
             await button(page, 'Install Temurin Java 21').click();
             await eventually(async () => expect((await held(page)).length).toBe(1));
             for (const major of [8, 17, 21, 25]) expect(await disabled(button(page, `Install Temurin Java ${major}`))).toBe(true);
+            // The install keeps the four buttons locked across a visit to another section.
+            await menu.getByRole('button', { name: 'About' }).click();
+            await menu.getByRole('button', { name: 'Game & Java' }).click();
+            await eventually(async () => expect((await calls(page, 'list_java_runtimes')).length).toBe(2));
+            for (const major of [8, 17, 21, 25]) expect(await disabled(button(page, `Install Temurin Java ${major}`))).toBe(true);
             await answer(page, 'list_java_runtimes', {
               value: [
                 { path: '/data/runtimes/jdk-21/bin/java', major: 21, versionText: '21.0.5', managed: true },
@@ -775,14 +787,16 @@ export function screenTests({ browser, serverUrl, screens }) {
             await release(page, 0, await page.evaluate(() => window.__mockResponses.install_java_runtime.value));
             await eventually(async () => expect(await lastToast(page)).toEqual(['success', 'Installed Adoptium Temurin Java 21!']));
             await eventually(async () => expect(await page.locator('.java-row b').allInnerTexts()).toEqual(['Java 21 (Vorn Managed)', 'Java 17']));
-            expect((await calls(page, 'list_java_runtimes')).length).toBe(2);
+            expect((await calls(page, 'list_java_runtimes')).length).toBe(3);
             await page.evaluate(() => (window.__handlers = {}));
-            // A failed rescan keeps the list; each entry of the section asks again.
+            // A failed rescan keeps the list; each entry of the section asks again, and a failed fetch then keeps it too.
             await answer(page, 'list_java_runtimes', { error: 'scan failed' });
             await button(page, 'Rescan').click();
             await menu.getByRole('button', { name: 'About' }).click();
             await menu.getByRole('button', { name: 'Game & Java' }).click();
-            await eventually(async () => expect((await calls(page, 'list_java_runtimes')).length).toBe(4));
+            await eventually(async () => expect((await calls(page, 'list_java_runtimes')).length).toBe(5));
+            await eventually(async () => expect(await page.getByTestId('java-list').getAttribute('aria-busy')).toBe('false'));
+            expect(await page.locator('.java-row b').allInnerTexts()).toEqual(['Java 21 (Vorn Managed)', 'Java 17']);
             const slider = page.getByLabel('Default RAM Allocation');
             await slider.focus();
             for (let i = 0; i < 8; i++) await slider.press('ArrowRight');

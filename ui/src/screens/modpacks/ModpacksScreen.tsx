@@ -45,7 +45,9 @@ export function ModpacksScreen(p: Props) {
   const discover = () =>
     search({ query: text, projectType: 'modpack', loader, gameVersion: 'all', category: 'all', offset: 0 });
 
+  // Only a switch to "discover" searches: a click on the tab already shown does not.
   const switchTab = (next: Tab) => {
+    if (next === tab) return;
     setTab(next);
     if (next === 'discover' && hits.length === 0) void discover();
   };

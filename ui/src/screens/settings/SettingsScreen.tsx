@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import {
   Check,
   Cpu,
@@ -58,6 +58,10 @@ export interface SettingsProps {
 
 export function SettingsScreen(p: SettingsProps) {
   const [section, setSection] = useState<Section>('account');
+  // The screen's own state lives here, not in a section, so it survives a switch between sections.
+  const [newName, setNewName] = useState('');
+  const accent = useAccentText(p.settings.accentColor);
+  const java = useJavaRuntimes(p.client, p.notify);
   const edit = <K extends keyof LauncherSettings>(key: K, value: LauncherSettings[K]) =>
     p.onUpdateSettings({ ...p.settings, [key]: value });
 
@@ -83,11 +87,11 @@ export function SettingsScreen(p: SettingsProps) {
           ))}
         </nav>
         <div className="settings-cards" data-section={section}>
-          {section === 'account' && <AccountSection {...p} />}
+          {section === 'account' && <AccountSection {...p} newName={newName} setNewName={setNewName} />}
           {section === 'updates' && <UpdatesSection {...p} edit={edit} />}
-          {section === 'appearance' && <AppearanceSection settings={p.settings} edit={edit} />}
+          {section === 'appearance' && <AppearanceSection settings={p.settings} edit={edit} accent={accent} />}
           {section === 'network' && <NetworkSection settings={p.settings} edit={edit} />}
-          {section === 'game' && <GameSection client={p.client} settings={p.settings} edit={edit} notify={p.notify} />}
+          {section === 'game' && <GameSection settings={p.settings} edit={edit} java={java} />}
           {section === 'about' && <AboutSection client={p.client} appVersion={p.appVersion} dataDir={p.dataDir} />}
         </div>
       </div>
@@ -96,6 +100,62 @@ export function SettingsScreen(p: SettingsProps) {
 }
 
 type Edit = <K extends keyof LauncherSettings>(key: K, value: LauncherSettings[K]) => void;
+
+/** The typed accent: follows a saved accent in the same render as the swatches, so the two never disagree on screen. */
+function useAccentText(accentColor: string) {
+  const [text, setText] = useState(accentColor);
+  const [followed, setFollowed] = useState(accentColor);
+  if (followed !== accentColor) {
+    setFollowed(accentColor);
+    setText(accentColor);
+  }
+  return { text, setText };
+}
+type AccentText = ReturnType<typeof useAccentText>;
+
+/** The Java runtime list and the install that runs, kept while the screen is shown. */
+function useJavaRuntimes(client: CommandClient, notify: (message: string, kind?: ToastKind) => void) {
+  const [runtimes, setRuntimes] = useState<JavaRuntimeInfo[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [installing, setInstalling] = useState<number | null>(null);
+  const alive = useRef(true);
+  const latest = useRef(0);
+  useEffect(() => {
+    alive.current = true;
+    return () => {
+      alive.current = false;
+    };
+  }, []);
+
+  const refresh = useCallback(async () => {
+    const ticket = ++latest.current;
+    setLoading(true);
+    try {
+      const list = await client.listJavaRuntimes();
+      if (alive.current && ticket === latest.current) setRuntimes(list);
+    } catch {
+      // The previous list stays.
+    } finally {
+      if (alive.current && ticket === latest.current) setLoading(false);
+    }
+  }, [client]);
+
+  const install = async (major: number) => {
+    setInstalling(major);
+    try {
+      const runtime = await client.installJavaRuntime(major);
+      notify(`Installed Adoptium Temurin Java ${runtime.major}!`, 'success');
+      void refresh();
+    } catch (reason) {
+      notify(errorText(reason), 'error');
+    } finally {
+      if (alive.current) setInstalling(null);
+    }
+  };
+
+  return { runtimes, loading, installing, refresh, install };
+}
+type JavaRuntimes = ReturnType<typeof useJavaRuntimes>;
 
 function Row({ title, hint, children }: { title: ReactNode; hint: ReactNode; children: ReactNode }) {
   return (
@@ -109,8 +169,7 @@ function Row({ title, hint, children }: { title: ReactNode; hint: ReactNode; chi
   );
 }
 
-function AccountSection(p: SettingsProps) {
-  const [newName, setNewName] = useState('');
+function AccountSection({ newName, setNewName, ...p }: SettingsProps & { newName: string; setNewName: (text: string) => void }) {
   const [renaming, setRenaming] = useState<{ id: string; text: string } | null>(null);
   const renameBusy = useRef(false);
   const active = p.activeAccount;
@@ -341,14 +400,8 @@ function UpdatesSection(p: SettingsProps & { edit: Edit }) {
   );
 }
 
-function AppearanceSection({ settings, edit }: { settings: LauncherSettings; edit: Edit }) {
-  // The field follows a saved accent in the same render as the swatches, so the two never disagree on screen.
-  const [accentText, setAccentText] = useState(settings.accentColor);
-  const [followed, setFollowed] = useState(settings.accentColor);
-  if (followed !== settings.accentColor) {
-    setFollowed(settings.accentColor);
-    setAccentText(settings.accentColor);
-  }
+function AppearanceSection({ settings, edit, accent }: { settings: LauncherSettings; edit: Edit; accent: AccentText }) {
+  const { text: accentText, setText: setAccentText } = accent;
   const current = settings.accentColor.toLowerCase();
   return (
     <section className="glass-card" aria-label="Launcher">
@@ -443,55 +496,12 @@ function NetworkSection({ settings, edit }: { settings: LauncherSettings; edit: 
   );
 }
 
-function GameSection({
-  client,
-  settings,
-  edit,
-  notify,
-}: {
-  client: CommandClient;
-  settings: LauncherSettings;
-  edit: Edit;
-  notify: (message: string, kind?: ToastKind) => void;
-}) {
-  const [runtimes, setRuntimes] = useState<JavaRuntimeInfo[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [installing, setInstalling] = useState<number | null>(null);
-  const alive = useRef(true);
-  const latest = useRef(0);
-
-  const refresh = async () => {
-    const ticket = ++latest.current;
-    setLoading(true);
-    try {
-      const list = await client.listJavaRuntimes();
-      if (alive.current && ticket === latest.current) setRuntimes(list);
-    } catch {
-      // The previous list stays.
-    } finally {
-      if (alive.current && ticket === latest.current) setLoading(false);
-    }
-  };
+function GameSection({ settings, edit, java }: { settings: LauncherSettings; edit: Edit; java: JavaRuntimes }) {
+  const { runtimes, loading, installing, refresh, install } = java;
+  // Each entry of the section asks for the list again.
   useEffect(() => {
-    alive.current = true;
     void refresh();
-    return () => {
-      alive.current = false;
-    };
-  }, []); // eslint-disable-line react-hooks/exhaustive-deps
-
-  const install = async (major: number) => {
-    setInstalling(major);
-    try {
-      const runtime = await client.installJavaRuntime(major);
-      notify(`Installed Adoptium Temurin Java ${runtime.major}!`, 'success');
-      void refresh();
-    } catch (reason) {
-      notify(errorText(reason), 'error');
-    } finally {
-      if (alive.current) setInstalling(null);
-    }
-  };
+  }, [refresh]);
 
   return (
     <>
