@@ -123,6 +123,9 @@ TEST_F(MsLoginTest, PlatformRefusalsAreStatusesAndOnlyTheFinalOnesEndTheFlow) {
          true},
         {R"({"error":"Authorization_pending"})", "error", "Authorization_pending", true},
         {R"({"error":"invalid_grant","error_description":"Bad code"})", "error", "Bad code", true},
+        // A service that echoes the device code does not get it shown.
+        {R"({"error":"invalid_grant","error_description":"Code DEV-CODE is not valid"})", "error",
+         "Code [REDACTED] is not valid", true},
         {R"({"error":"expired_token"})", "expired", "expired_token", false},
         {R"({"error":"access_denied","error_description":"The user said no"})", "denied", "The user said no",
          false},
