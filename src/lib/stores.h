@@ -19,9 +19,9 @@
 
 namespace vorn {
 
-// Writes `text` as the file `file_name` in the data root: into "<name>.tmp" beside it (mode 0600),
-// flushed to disk, then renamed over the target in one step, so the old file stays whole until the
-// new one is complete. The error is the plain system text ("Is a directory"), nothing added.
+// Writes `text` as the file `file_name` in the data root: into a fresh "<name>.tmp-XXXXXX" beside it
+// (created exclusively, mode 0600), flushed to disk, then renamed over the target in one step, so the
+// old file stays whole until the new one is complete. The error is the plain system text ("Is a directory"), nothing added.
 Status save_json_text(const DataDirs& dirs, std::string_view file_name, std::string_view text);
 
 // `value` in the pretty form (two-space indent).
