@@ -260,6 +260,18 @@ const tests = [
           await page.locator('.sidebar-header h2').click();
           expect(await menuOf('Vorn Default').count()).toBe(0);
           expect(await page.getByRole('menu', { name: 'Accounts' }).count()).toBe(0);
+          // Signing in from the account menu leaves the instance menu open; a click inside the dialog closes it.
+          await openMenu('Vorn Default');
+          await page.getByTestId('account-pill').click();
+          await page.getByRole('menu', { name: 'Accounts' }).getByRole('menuitem', { name: 'Sign in with Microsoft' }).click();
+          const signIn = page.getByTestId('signin-dialog');
+          await eventually(async () => expect(await signIn.count()).toBe(1));
+          expect(await menuOf('Vorn Default').count()).toBe(1);
+          await signIn.locator('.modal-title').click();
+          expect(await menuOf('Vorn Default').count()).toBe(0);
+          expect(await signIn.count()).toBe(1);
+          await signIn.getByRole('button', { name: 'Close', exact: true }).click();
+          await eventually(async () => expect(await signIn.count()).toBe(0));
 
           await openMenu('Vorn Default');
           await menuOf('Vorn Default').getByRole('menuitem', { name: 'Duplicate' }).click();

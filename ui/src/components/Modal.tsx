@@ -65,8 +65,8 @@ export function Modal({ title, onClose, children, className, overlayClassName, h
   return (
     <div
       className={`modal-overlay${overlayClassName ? ` ${overlayClassName}` : ''}`}
+      // A click in a dialog still reaches the page's rule that closes open menus.
       onClick={(e) => {
-        e.stopPropagation();
         if (e.target === e.currentTarget) onClose?.();
       }}
     >
