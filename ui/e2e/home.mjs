@@ -162,6 +162,8 @@ export function homeTests({ browser, serverUrl, screens }) {
           expect(await page.getByTestId('console').innerText()).toBe(
             'Ready to launch Vorn Default (1.21.11 · fabric). Press Play above to stream live download & JVM output here.',
           );
+          // Only inputs, preformatted text, code and ".selectable" elements can be selected on the page.
+          expect(await page.getByTestId('console').evaluate((e) => getComputedStyle(e).userSelect)).toBe('none');
 
           await tab(page, 'Mods').click();
           expect(await tab(page, 'Mods').getAttribute('aria-selected')).toBe('true');
