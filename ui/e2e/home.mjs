@@ -4,8 +4,8 @@ import { mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { healthy, instance, versionManifestRoute } from './fixtures.mjs';
 import { onHarness } from './harness.mjs';
-import { eventually, expect, newContext } from './lib.mjs';
-import { initScript } from './screens.mjs';
+import { eventually, expect } from './lib.mjs';
+import { withMockPage } from './screens.mjs';
 
 const file = (fileName, displayName, patch = {}) => ({ fileName, displayName, enabled: true, sizeBytes: 2048, kind: 'mod', ...patch });
 const world = (name, folder, patch = {}) => ({ name, folder, lastModified: '2026-01-02 10:00', sizeBytes: 5 * 1048576, ...patch });
@@ -34,26 +34,13 @@ const filesByKind = {
 };
 
 export function homeTests({ browser, serverUrl, screens }) {
-  async function withPage(responses, options, body) {
-    const { shell = {}, viewport } = options;
-    const context = await newContext(browser, viewport ? { viewport } : {});
-    await context.addInitScript(initScript, { responses, shell });
-    // get_instance_files answers by kind.
-    await context.addInitScript((files) => {
+  // get_instance_files answers by kind.
+  const answerFilesByKind = (context) =>
+    context.addInitScript((files) => {
       window.__handlers.get_instance_files = ({ kind }) => files[kind] ?? [];
     }, filesByKind);
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(e.message));
-    try {
-      await page.goto(`${serverUrl}/`);
-      await eventually(async () => expect(await page.locator('.sidebar-version').innerText()).toBe('Vorn 1.1.0'));
-      await body(page);
-      expect(errors, 'script errors on the page').toEqual([]);
-    } finally {
-      await context.close();
-    }
-  }
+  const withPage = (responses, options, body) =>
+    withMockPage(browser, serverUrl, responses, { ...options, setup: answerFilesByKind }, body);
 
   const shot = (page, name) => page.screenshot({ path: join(screens, `${name}.png`) });
   const calls = (page, command) =>
@@ -267,21 +254,7 @@ export function homeTests({ browser, serverUrl, screens }) {
 }
 
 export function instanceDialogTests({ browser, serverUrl, screens }) {
-  async function withPage(responses, options, body) {
-    const context = await newContext(browser);
-    await context.addInitScript(initScript, { responses, shell: options.shell ?? {} });
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(e.message));
-    try {
-      await page.goto(`${serverUrl}/`);
-      await eventually(async () => expect(await page.locator('.sidebar-version').innerText()).toBe('Vorn 1.1.0'));
-      await body(page);
-      expect(errors, 'script errors on the page').toEqual([]);
-    } finally {
-      await context.close();
-    }
-  }
+  const withPage = (responses, options, body) => withMockPage(browser, serverUrl, responses, options, body);
   const shot = (page, name) => page.screenshot({ path: join(screens, `${name}.png`) });
   const calls = (page, command) =>
     page.evaluate((c) => window.__vornMock.calls.filter((x) => x.command === c).map((x) => x.args), command);

@@ -72,24 +72,31 @@ const skinPixel = (page, cx, cy) =>
   page.getByTestId('skin-preview').evaluate((c, [x, y]) => [...c.getContext('2d').getImageData(x * 8 + 4, y * 8 + 4, 1, 1).data], [cx, cy]);
 const skinSource = (sx, sy) => [sx * 4, sy * 4, 100, 255];
 
-export function screenTests({ browser, serverUrl, screens }) {
-  async function withPage(responses, options, body) {
-    const { shell = {}, permissions = [] } = options;
-    const context = await newContext(browser);
-    if (permissions.length) await context.grantPermissions(permissions, { origin: serverUrl });
-    await context.addInitScript(initScript, { responses, shell });
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(e.message));
-    try {
-      await page.goto(`${serverUrl}/`);
-      await eventually(async () => expect(await page.locator('.sidebar-version').innerText()).toBe('Vorn 1.1.0'));
-      await body(page);
-      expect(errors, 'script errors on the page').toEqual([]);
-    } finally {
-      await context.close();
-    }
+/**
+ * Opens the page on the mock native side with these answers, waits until it has started, runs `body` and
+ * checks that no script error happened. `setup(context)` may add init scripts of its own.
+ */
+export async function withMockPage(browser, serverUrl, responses, options, body) {
+  const { shell = {}, permissions = [], viewport, setup } = options;
+  const context = await newContext(browser, viewport ? { viewport } : {});
+  if (permissions.length) await context.grantPermissions(permissions, { origin: serverUrl });
+  await context.addInitScript(initScript, { responses, shell });
+  if (setup) await setup(context);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  try {
+    await page.goto(`${serverUrl}/`);
+    await eventually(async () => expect(await page.locator('.sidebar-version').innerText()).toBe('Vorn 1.1.0'));
+    await body(page);
+    expect(errors, 'script errors on the page').toEqual([]);
+  } finally {
+    await context.close();
   }
+}
+
+export function screenTests({ browser, serverUrl, screens }) {
+  const withPage = (responses, options, body) => withMockPage(browser, serverUrl, responses, options, body);
 
   const shot = (page, name) => page.screenshot({ path: join(screens, `${name}.png`) });
   const calls = (page, command) =>

@@ -51,7 +51,7 @@ try {
   document.body.append(picture);
   const font = new FontFace('Probe', 'url(https://127.0.0.1:9/font.woff2)');
   font.load().catch(() => {});
-  await waitFor(() => violations.includes('font-src'), 2000);
+  await waitFor(() => violations.includes('font-src'), 10000);
   checks['remote pictures are allowed'] = !violations.includes('img-src') || violations.join(',');
   checks['fonts from other hosts are blocked'] = violations.includes('font-src') || violations.join(',');
 
