@@ -1,0 +1,49 @@
+#include "support/special_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace vorn::testing {
+
+void make_fifo(const std::filesystem::path& path) {
+    std::filesystem::create_directories(path.parent_path());
+    if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + path.string());
+}
+
+void link_to_zero_device(const std::filesystem::path& path) {
+    std::filesystem::create_directories(path.parent_path());
+    std::filesystem::create_symlink("/dev/zero", path);
+}
+
+bool answers_within(const std::function<void()>& body, const std::vector<std::filesystem::path>& fifos,
+                    std::chrono::milliseconds limit) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        body();
+        done = true;
+    });
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (!done && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const bool in_time = done;
+    // Unblock a reader waiting in open() or read() on a pipe: a writer that appears and leaves gives it
+    // the end of the file. Repeated, as the code may open the next pipe afterwards.
+    while (!done) {
+        for (const auto& fifo : fifos) {
+            int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    worker.join();
+    return in_time;
+}
+
+}  // namespace vorn::testing

@@ -1,0 +1,22 @@
+#pragma once
+// Special files in a player's folders for tests: named pipes and links to an endless device, and a bounded
+// call that fails a test instead of hanging it when code under test waits on such a file.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace vorn::testing {
+
+// A named pipe at `path` (parents created); nothing ever writes to it.
+void make_fifo(const std::filesystem::path& path);
+// A symbolic link at `path` to the zero device (parents created).
+void link_to_zero_device(const std::filesystem::path& path);
+
+// Runs `body` on its own thread. True when it returned within `limit`; otherwise false, after the pipes in
+// `fifos` have been given a writer that closes at once (so a reader stuck on them ends and the thread
+// can be joined).
+bool answers_within(const std::function<void()>& body, const std::vector<std::filesystem::path>& fifos,
+                    std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+}  // namespace vorn::testing
