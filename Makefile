@@ -1,10 +1,11 @@
 # make build: set-up and build everything into build/ (nothing is run)
 # make run:   set-up, build and start the launcher
 # make test:  set-up, build and run every test suite
+# make screenshots: set-up, build and capture every screen of the real window into build/screenshots/
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build ui run test test-cpp test-ui bench clean
+.PHONY: all setup build ui run test test-cpp test-ui bench clean screenshots
 
 all: build
 
@@ -29,6 +30,9 @@ test-cpp: build
 
 # The C++ suite runs last so that its summary closes the output.
 test: test-ui test-cpp
+
+screenshots: build
+	bash tests/shell/screenshots.sh build
 
 bench: build
 	cmake --build build --target benchmarks

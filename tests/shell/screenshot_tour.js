@@ -1,0 +1,159 @@
+// The tour of the real window for review screenshots (run by vorn-screenshot-tour, see screenshots.sh):
+// at each window size and in each appearance, every screen, the Settings sections and the four dialogs.
+// Each step clicks as a player would, waits for the end state, and answers {shot}, {resize} or {done}.
+(() => {
+  const SIZES = [
+    [1440, 900],
+    [980, 640],
+  ];
+  const APPEARANCES = ['dark', 'light'];
+  const SCREENS = [
+    ['Home', 'home'],
+    ['Modpacks', 'modpacks'],
+    ['Mods', 'mods'],
+    ['Servers', 'servers'],
+    ['Wardrobe', 'wardrobe'],
+    ['Versions', 'versions'],
+    ['Patch notes', 'patch-notes'],
+  ];
+  const SETTINGS = ['Account', 'Updates', 'Launcher', 'Network', 'Game & Java', 'About'];
+
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+  async function until(what, test, ms = 20000) {
+    const end = Date.now() + ms;
+    for (;;) {
+      const value = test();
+      if (value) return value;
+      if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+      await pause(50);
+    }
+  }
+
+  const text = (el) => (el.textContent || '').replace(/\s+/g, ' ').trim();
+  const find = (selector, label, root = document) => [...root.querySelectorAll(selector)].find((el) => text(el) === label);
+  async function click(selector, label, root) {
+    const el = await until(`${selector} "${label ?? ''}"`, () =>
+      label === undefined ? (root ?? document).querySelector(selector) : find(selector, label, root),
+    );
+    el.click();
+  }
+
+  const content = () => document.querySelector('.content-area');
+  const dialog = () => document.querySelector('.modal-card');
+  const busy = () => document.querySelector('.content-area [role="status"], .modal-card [role="status"]');
+
+  // Finishes transitions and holds endless animations at a fixed moment (the shooting star at its brightest),
+  // so each capture shows a still picture.
+  async function still() {
+    await frame();
+    for (const animation of document.getAnimations()) {
+      const timing = animation.effect && animation.effect.getComputedTiming();
+      if (timing && timing.iterations === Infinity) {
+        animation.pause();
+        animation.currentTime = 880;
+      } else {
+        try {
+          animation.finish();
+        } catch {
+          animation.cancel();
+        }
+      }
+    }
+    await frame();
+    await frame();
+  }
+
+  async function view(label, id) {
+    await click('.nav-pill', label);
+    await until(`the ${label} screen`, () => content() && content().dataset.view === id);
+    await until(`the ${label} screen to load`, () => !busy());
+  }
+
+  async function settingsSection(label) {
+    if (content().dataset.view !== 'settings') {
+      await click('.settings-button');
+      await until('the Settings screen', () => content().dataset.view === 'settings');
+    }
+    await click('.settings-menu-item', label);
+    await until(`the ${label} section`, () => find('.settings-menu-item.active', label));
+  }
+
+  async function closeDialog() {
+    const card = dialog();
+    if (!card) return;
+    const button =
+      card.querySelector('[aria-label="Close"]') ||
+      [...card.querySelectorAll('button')].find((b) => ['Cancel', 'Later'].includes(text(b)));
+    if (!button) throw new Error('the dialog has no close button');
+    button.click();
+    await until('the dialog to close', () => !dialog());
+  }
+
+  async function appearance(value) {
+    await settingsSection('Launcher');
+    await click('.segmented[aria-label="Appearance"] .segmented-btn', value[0].toUpperCase() + value.slice(1));
+    await until(`the ${value} appearance`, () => document.documentElement.dataset.appearance === value);
+  }
+
+  const steps = [];
+  const shot = (name, run) => steps.push({ name, run });
+  const act = (run) => steps.push({ run });
+
+  act(async () => {
+    await until('the start-up data', () => find('.sidebar-version', 'Vorn 1.1.0'));
+    // The update found at start-up opens its dialog: it is shown later in the tour.
+    await until('the update dialog of the start-up check', () => dialog());
+    await closeDialog();
+  });
+  for (const [width, height] of SIZES) {
+    steps.push({ resize: [width, height] });
+    act(() => until(`the page at ${width}x${height}`, () => innerWidth === width && innerHeight === height));
+    for (const look of APPEARANCES) {
+      const name = (what) => `${width}x${height}-${look}-${what}`;
+      act(() => appearance(look));
+      for (const [label, id] of SCREENS) shot(name(id), () => view(label, id));
+      for (const section of SETTINGS) {
+        shot(name(`settings-${section.toLowerCase().replace(/[^a-z]+/g, '-')}`), () => settingsSection(section));
+      }
+      shot(name('dialog-update'), async () => {
+        await settingsSection('Updates');
+        await click('.update-status-card button', 'Install Update');
+        await until('the update dialog', () => dialog());
+      });
+      act(closeDialog);
+      shot(name('dialog-new-instance'), async () => {
+        await click('[aria-label="Create or import instance"]');
+        await until('the New Instance dialog', () => dialog());
+        await until('the loader versions', () => !busy());
+      });
+      act(closeDialog);
+      shot(name('dialog-instance-settings'), async () => {
+        await view('Home', 'home');
+        await click('.card-menu-button');
+        await click('.instance-menu .menu-item', 'Settings');
+        await until('the Instance Settings dialog', () => dialog());
+      });
+      act(closeDialog);
+      shot(name('dialog-sign-in'), async () => {
+        await click('.account-pill');
+        await click('.account-menu .menu-item', 'Sign in with Microsoft');
+        await until('the sign-in code', () => dialog() && /WXYZ-1234/.test(text(dialog())));
+      });
+      act(closeDialog);
+    }
+  }
+
+  window.__vornTour = {
+    async step(index) {
+      const step = steps[index];
+      if (!step) return { done: true };
+      if (step.resize) return { resize: step.resize };
+      await step.run();
+      if (!step.name) return { next: true };
+      await still();
+      return { shot: step.name };
+    },
+  };
+})();
