@@ -41,6 +41,20 @@ bool is_real_dir(const fs::directory_entry& entry) {
     return entry.is_directory(ec) && !entry.is_symlink(ec);
 }
 
+// Entries of `dir` and, down to `levels` levels, of its folders, each folder right after its entry.
+// Our own walk rather than recursive_directory_iterator, which ends the whole walk at the first folder
+// it cannot open: a folder that cannot be opened or read to its end is skipped and the walk goes on.
+void walk_java_files(const fs::path& dir, int levels, std::vector<fs::path>& found) {
+    if (levels <= 0) return;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        if (ascii_iequals(it->path().filename().native(), host::java_executable)) found.push_back(it->path());
+        std::error_code type_ec;
+        // The entry's own type: a link to a folder is not entered.
+        if (it->symlink_status(type_ec).type() == fs::file_type::directory) walk_java_files(it->path(), levels - 1, found);
+    }
+}
+
 // A vendor folder: each folder directly inside holds a runtime, or folders that do.
 void add_vendor_root(JavaCandidates& candidates, const fs::path& root) {
     for (const auto& entry : list_dir(root)) {
@@ -67,19 +81,15 @@ void add_java_candidate(JavaCandidates& candidates, const fs::path& path, bool m
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
     std::string key = unicode_lower(path_text_lossy(path));
-    if (!candidates.keys.insert(std::move(key)).second) return;
+    if (candidates.keys.count(key) != 0) return;
+    if (!candidates.files.insert({info.st_dev, info.st_ino}).second) return;
+    candidates.keys.insert(std::move(key));
     candidates.list.push_back({path, managed});
 }
 
 std::vector<fs::path> find_java_files(const fs::path& root, int max_depth) {
     std::vector<fs::path> found;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        // depth() 0 is one level below the root; nothing deeper than `max_depth` levels is entered.
-        if (it.depth() + 1 >= max_depth) it.disable_recursion_pending();
-        if (ascii_iequals(it->path().filename().native(), host::java_executable)) found.push_back(it->path());
-    }
+    walk_java_files(root, max_depth, found);
     return found;
 }
 

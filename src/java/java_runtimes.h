@@ -1,8 +1,11 @@
 #pragma once
 // Finding Java runtimes on this machine and choosing one for a game version.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <set>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +31,8 @@ Result<JavaRuntimeInfo> resolve_java_for_launch(const DataDirs& dirs, const Java
                                                 ProcessStarter& processes, std::string_view mc_version,
                                                 std::string_view explicit_java_path);
 
-// Candidates in the order found, each path once (compared by its lower-cased text).
+// Candidates in the order found, each file once: a path whose lower-cased text was seen, or that leads
+// (links followed) to a file already taken, is left out.
 struct JavaCandidates {
     struct Candidate {
         std::filesystem::path path;
@@ -36,10 +40,12 @@ struct JavaCandidates {
     };
     std::vector<Candidate> list;
     std::set<std::string> keys;
+    std::set<std::pair<dev_t, ino_t>> files;
 };
 
-// Takes `path` when it names a regular file (links followed) whose key is new; the first place that
-// names a file decides whether it counts as managed.
+// Takes `path` when it names a regular file (links followed) whose key is new and that no earlier
+// candidate leads to (Debian's /usr/bin/java, /bin/java and the JDK's own bin/java are one runtime);
+// the first place that names a file decides its path and whether it counts as managed.
 void add_java_candidate(JavaCandidates& candidates, const std::filesystem::path& path, bool managed);
 
 // Every usable runtime in the runtimes folder and the given places, probed one at a time, highest
@@ -51,7 +57,7 @@ std::vector<JavaRuntimeInfo> detect_java_runtimes(const DataDirs& dirs, const Ja
 std::vector<JavaRuntimeInfo> detect_java_runtimes(AppState& state);
 
 // Files named "java" (any ASCII case) at most `max_depth` levels below `root`, in walk order; links are
-// not followed and unreadable folders are skipped.
+// not followed, and a folder that cannot be read (for whatever reason) is skipped while the walk goes on.
 std::vector<std::filesystem::path> find_java_files(const std::filesystem::path& root, int max_depth);
 
 }  // namespace vorn

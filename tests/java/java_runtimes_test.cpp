@@ -1,5 +1,7 @@
 // Finding runtimes, asking them for their version and choosing one for a game version.
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -166,17 +168,13 @@ TEST_F(JavaDetection, EachPlaceWithItsDepthInOrderOnce) {
     write_fake_java(game / "1" / "2" / "3" / "4" / "5" / "6" / "java", java_banner("9"));
     places.game_runtime = game;
 
-    auto linked = temp.path() / "bin1";
-    fs::create_directories(linked);
-    fs::create_symlink(managed21, linked / "java");  // a link to a file counts, under its own path
     auto on_path = make_fake_runtime(temp.path() / "jdk25", "25.0.1");
-    places.path_dirs = {linked, temp.path() / "empty", on_path.parent_path(), on_path.parent_path()};
+    places.path_dirs = {temp.path() / "empty", on_path.parent_path(), on_path.parent_path()};
 
     auto runtimes = detect();
     std::vector<JavaRuntimeInfo> expected = {
         {on_path.string(), 25, "openjdk version \"25.0.1\" 2024-01-16", false},
         {managed21.string(), 21, "openjdk version \"21.0.2\" 2024-01-16", true},
-        {(linked / "java").string(), 21, "openjdk version \"21.0.2\" 2024-01-16", false},
         {managed17.string(), 17, "openjdk version \"17.0.1\" 2024-01-16", true},
         {vendor17.string(), 17, "openjdk version \"17.0.8\" 2024-01-16", false},
         {vendor11.string(), 11, "openjdk version \"11.0.20\" 2024-01-16", false},
@@ -199,6 +197,61 @@ TEST_F(JavaDetection, KeysIgnoreLetterCaseAndFoldersAreNoCandidates) {
     EXPECT_EQ(candidates.list[0].path, java);
     EXPECT_TRUE(candidates.list[0].managed);
     EXPECT_TRUE(detect_java_runtimes(dirs, JavaSearchPlaces{}, starter).empty());
+}
+
+// Debian's layout: /usr/bin/java leads through the alternatives link to the JDK's own bin/java, and
+// /bin is a link to /usr/bin, so PATH names the one runtime twice more.
+TEST_F(JavaDetection, PathsThatLeadToOneFileAreOneRuntime) {
+    auto root = temp.path() / "sys";
+    auto jdk = make_fake_runtime(root / "usr" / "lib" / "jvm" / "java-17", "17.0.15");
+    fs::create_directories(root / "etc" / "alternatives");
+    fs::create_directories(root / "usr" / "bin");
+    fs::create_symlink(jdk, root / "etc" / "alternatives" / "java");
+    fs::create_symlink(root / "etc" / "alternatives" / "java", root / "usr" / "bin" / "java");
+    fs::create_directory_symlink("usr/bin", root / "bin");
+    fs::create_hard_link(jdk, root / "hard-java");
+    places.vendor_roots = {root / "usr" / "lib" / "jvm"};
+    places.path_dirs = {root / "usr" / "bin", root / "bin"};
+
+    auto runtimes = detect();
+    ASSERT_EQ(runtimes.size(), 1u);
+    EXPECT_EQ(runtimes[0].path, jdk.string());  // the first place that found it
+    EXPECT_FALSE(runtimes[0].managed);
+
+    // The same file under a path of its own, as a later candidate and as an earlier one.
+    JavaCandidates candidates;
+    add_java_candidate(candidates, root / "bin" / "java", true);
+    add_java_candidate(candidates, root / "hard-java", false);
+    add_java_candidate(candidates, jdk, false);
+    ASSERT_EQ(candidates.list.size(), 1u);
+    EXPECT_EQ(candidates.list[0].path, root / "bin" / "java");
+    EXPECT_TRUE(candidates.list[0].managed);
+}
+
+// A folder the walk cannot open for a reason other than a refused permission (here: no descriptor left)
+// is passed over, and the rest of the walk still goes on.
+TEST_F(JavaDetection, AFolderTheWalkCannotOpenIsSkipped) {
+    std::vector<fs::path> expected;
+    for (const char* name : {"java", "JAVA", "Java", "jAVA", "jaVa", "javA", "JaVa", "jAvA"}) {
+        expected.push_back(dirs.runtimes / name);
+        write_fake_java(expected.back(), java_banner("17"));
+    }
+    write_fake_java(dirs.runtimes / "sub" / "java", java_banner("21"));
+
+    // Exactly one more descriptor may be opened: the walk can list its root but open no folder in it.
+    int lowest_free = ::dup(0);
+    ASSERT_GE(lowest_free, 0);
+    ::close(lowest_free);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowest_free) + 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    auto found = find_java_files(dirs.runtimes, 5);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    EXPECT_THAT(found, ::testing::UnorderedElementsAreArray(expected));
+    EXPECT_EQ(find_java_files(dirs.runtimes, 5).size(), expected.size() + 1);
 }
 
 class JavaSelection : public JavaDetection {
