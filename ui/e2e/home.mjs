@@ -459,6 +459,53 @@ export function instanceDialogTests({ browser, serverUrl, screens }) {
           },
         ),
     },
+    {
+      name: 'instance settings: a press that ends on the overlay keeps the dialog and its edits; a blank name is not saved',
+      run: () =>
+        withPage(
+          { ...healthy({ instances: [instance('vorn-default', 'Vorn Default')] }), update_instance: { value: instance('vorn-default', 'Snappy') } },
+          {},
+          async (page) => {
+            const openSettings = () => page.getByTestId('home').getByRole('button', { name: 'Instance settings' }).click();
+            await openSettings();
+            const d = dialog(page, 'Instance Settings');
+            const card = await d.boundingBox();
+            const drag = async (from, to) => {
+              await page.mouse.move(from.x, from.y);
+              await page.mouse.down();
+              await page.mouse.move(to.x, to.y, { steps: 6 });
+              await page.mouse.up();
+            };
+            // The memory slider dragged past the card's right edge onto the overlay.
+            const slider = await field(d, 'RAM Allocation').boundingBox();
+            const y = slider.y + slider.height / 2;
+            await drag({ x: slider.x + slider.width / 2, y }, { x: card.x + card.width + 30, y });
+            expect(await d.count()).toBe(1);
+            expect(await d.locator('.dialog-value').innerText()).toBe('16.0 GB (16384 MB)');
+            // The name's text selected by dragging out below the card; a press on the overlay released in the card.
+            const name = await field(d, 'Display Name').boundingBox();
+            await drag({ x: name.x + 20, y: name.y + name.height / 2 }, { x: name.x + 20, y: card.y + card.height + 20 });
+            await drag({ x: card.x + 20, y: card.y + card.height + 20 }, { x: name.x + 20, y: name.y + name.height / 2 });
+            expect(await d.count()).toBe(1);
+
+            // A name of blanks is refused with New Instance's message; one with blanks around it is sent trimmed.
+            await field(d, 'Display Name').fill('   ');
+            await field(d, 'Display Name').press('Enter');
+            await eventually(async () => expect(await lastToast(page)).toEqual(['error', 'Enter a name for your instance.']));
+            expect(await calls(page, 'update_instance')).toEqual([]);
+            expect(await d.count()).toBe(1);
+            await field(d, 'Display Name').fill('  Snappy ');
+            await d.getByRole('button', { name: 'Save Changes' }).click();
+            await eventually(async () => expect(await lastToast(page)).toEqual(['success', 'Instance settings saved.']));
+            expect((await calls(page, 'update_instance')).map((c) => [c.updated.name, c.updated.ramMb])).toEqual([['Snappy', 16384]]);
+
+            // A click on the overlay, pressed and released there, still closes the dialog.
+            await openSettings();
+            await page.mouse.click(card.x + card.width + 30, y);
+            await eventually(async () => expect(await d.count()).toBe(0));
+          },
+        ),
+    },
   ];
 }
 

@@ -7,7 +7,7 @@ const FOCUSABLE =
 
 interface Props {
   title: ReactNode;
-  /** Overlay click and the close button call it; without it the dialog has neither. */
+  /** A click on the overlay (pressed and released there) and the close button call it; without it the dialog has neither. */
   onClose?: () => void;
   children: ReactNode;
   className?: string;
@@ -26,6 +26,9 @@ interface Props {
 export function Modal({ title, onClose, children, className, overlayClassName, header, testId, escapeCloses = true }: Props) {
   const titleId = useId();
   const card = useRef<HTMLDivElement>(null);
+  // Where the current click's press and release happened: only one that both began and ended on the overlay
+  // closes the dialog, so a slider or a text selection dragged past the card's edge keeps the player's edits.
+  const onOverlay = useRef({ pressed: false, released: false });
 
   useEffect(() => {
     const opener = document.activeElement as HTMLElement | null;
@@ -66,8 +69,16 @@ export function Modal({ title, onClose, children, className, overlayClassName, h
     <div
       className={`modal-overlay${overlayClassName ? ` ${overlayClassName}` : ''}`}
       // A click in a dialog still reaches the page's rule that closes open menus.
+      onMouseDown={(e) => {
+        onOverlay.current = { pressed: e.target === e.currentTarget, released: false };
+      }}
+      onMouseUp={(e) => {
+        onOverlay.current.released = e.target === e.currentTarget;
+      }}
       onClick={(e) => {
-        if (e.target === e.currentTarget) onClose?.();
+        const { pressed, released } = onOverlay.current;
+        onOverlay.current = { pressed: false, released: false };
+        if (pressed && released && e.target === e.currentTarget) onClose?.();
       }}
     >
       <div

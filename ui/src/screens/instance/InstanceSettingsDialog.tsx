@@ -6,7 +6,7 @@ import { Modal } from '../../components/Modal';
 import type { GameVersionEntry, Instance, ToastKind } from '../../types';
 import './dialogs.css';
 import { Field, Select } from './fields';
-import { JVM_PRESETS, LOADERS, RAM_MAX, RAM_MIN, RAM_STEP, RESOLUTIONS, memoryText, plainChoices, versionChoices, withValue } from './rules';
+import { BLANK_NAME, JVM_PRESETS, LOADERS, RAM_MAX, RAM_MIN, RAM_STEP, RESOLUTIONS, memoryText, plainChoices, versionChoices, withValue } from './rules';
 
 interface Props {
   /** The instance as the root holds it; the dialog edits a copy of the whole record. */
@@ -26,11 +26,17 @@ export function InstanceSettingsDialog(p: Props) {
   const edit = (patch: Partial<Instance>) => setCopy((c) => ({ ...c, ...patch }));
 
   const save = async () => {
+    // A name of blanks would leave the instance without a visible name in the sidebar and on Home.
+    const name = copy.name.trim();
+    if (!name) {
+      p.notify(BLANK_NAME, 'error');
+      return;
+    }
     setSaving(true);
     try {
       // The form's fields over the record as the root holds it now: a launch that ended while the dialog was
       // open has set the prepared mark and last-played time, which an older copy would put back.
-      const { name, mcVersion, loader, jvmPreset, resolution, ramMb, javaPath } = copy;
+      const { mcVersion, loader, jvmPreset, resolution, ramMb, javaPath } = copy;
       const stored = await p.client.updateInstance({ ...p.instance, name, mcVersion, loader, jvmPreset, resolution, ramMb, javaPath });
       p.onSaved(stored);
       p.onClose();

@@ -8,6 +8,7 @@ import type { GameVersionEntry, Instance, ToastKind } from '../../types';
 import { isCompanionCapable } from '../home/rules';
 import './dialogs.css';
 import {
+  BLANK_NAME,
   LOADERS,
   RAM_MAX,
   RAM_MIN,
@@ -79,7 +80,7 @@ export function NewInstanceDialog(p: Props) {
   const create = async () => {
     const trimmed = name.trim();
     if (!trimmed) {
-      p.notify('Enter a name for your instance.', 'error');
+      p.notify(BLANK_NAME, 'error');
       return;
     }
     setCreating(true);

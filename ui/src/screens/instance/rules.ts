@@ -31,6 +31,9 @@ export const RESOLUTIONS: Choice[] = [
   { value: '1600x900', label: '1600 \u00d7 900' },
 ];
 
+/** Both dialogs refuse a name that is blank once trimmed with this message. */
+export const BLANK_NAME = 'Enter a name for your instance.';
+
 export const RAM_MIN = 2048;
 export const RAM_MAX = 16384;
 export const RAM_STEP = 512;
