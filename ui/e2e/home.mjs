@@ -4,7 +4,7 @@ import { mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { healthy, instance, versionManifestRoute } from './fixtures.mjs';
 import { onHarness } from './harness.mjs';
-import { eventually, expect } from './lib.mjs';
+import { choose, eventually, expect, selectOptions, selectValue } from './lib.mjs';
 import { withMockPage } from './screens.mjs';
 
 const file = (fileName, displayName, patch = {}) => ({ fileName, displayName, enabled: true, sizeBytes: 2048, kind: 'mod', ...patch });
@@ -266,7 +266,7 @@ export function instanceDialogTests({ browser, serverUrl, screens }) {
   const answer = (page, cmd, response) => page.evaluate(([c, r]) => (window.__mockResponses[c] = r), [cmd, response]);
   const dialog = (page, name) => page.getByRole('dialog', { name });
   const field = (scope, label) => scope.getByLabel(label, { exact: true });
-  const options = (select) => select.locator('option').evaluateAll((els) => els.map((e) => e.value));
+  const options = selectOptions;
   const openNew = (page) => page.getByRole('button', { name: 'Create or import instance' }).click();
   const versions = [
     { id: '26.1-snapshot-3', type: 'snapshot', url: '', releaseTime: '' },
@@ -287,7 +287,7 @@ export function instanceDialogTests({ browser, serverUrl, screens }) {
             await openNew(page);
             const d = dialog(page, 'New Instance');
             expect(await d.getAttribute('aria-modal')).toBe('true');
-            await eventually(async () => expect(await field(d, 'Loader Version').inputValue()).toBe('0.20.2'));
+            await eventually(async () => expect(await selectValue(field(d, 'Loader Version'))).toBe('0.20.2'));
             expect(await page.evaluate(() => document.activeElement.placeholder)).toBe('e.g. Survival Fabric 1.21');
             expect(await options(field(d, 'Minecraft Version'))).toEqual(['1.21.11', '1.21.10']);
             expect(await options(field(d, 'Mod Loader'))).toEqual(['fabric', 'vanilla', 'quilt', 'neoforge', 'forge']);
@@ -303,25 +303,25 @@ export function instanceDialogTests({ browser, serverUrl, screens }) {
 
             // Quilt: its own versions; the companion row is not available and off.
             await answer(page, 'get_loader_versions', { value: ['0.29.0'] });
-            await field(d, 'Mod Loader').selectOption('quilt');
-            await eventually(async () => expect(await field(d, 'Loader Version').inputValue()).toBe('0.29.0'));
+            await choose(field(d, 'Mod Loader'), 'quilt');
+            await eventually(async () => expect(await selectValue(field(d, 'Loader Version'))).toBe('0.29.0'));
             expect(await companion.getAttribute('aria-checked')).toBe('false');
             expect(await companion.isDisabled()).toBe(true);
             expect(await d.locator('.dialog-companion').innerText()).toContain('Requires Fabric loader on Minecraft 1.21.11 or 26.x+.');
             // Vanilla: no loader version at all.
-            await field(d, 'Mod Loader').selectOption('vanilla');
+            await choose(field(d, 'Mod Loader'), 'vanilla');
             await eventually(async () => expect(await field(d, 'Loader Version').count()).toBe(0));
 
             // An earlier loader's answer that comes late is dropped.
             await hold(page, 'get_loader_versions');
-            await field(d, 'Mod Loader').selectOption('fabric');
-            await field(d, 'Mod Loader').selectOption('quilt');
+            await choose(field(d, 'Mod Loader'), 'fabric');
+            await choose(field(d, 'Mod Loader'), 'quilt');
             await eventually(async () => expect((await held(page)).map(([, a]) => a.loader)).toEqual(['fabric', 'quilt']));
             await release(page, 1, ['0.30.0']);
-            await eventually(async () => expect(await field(d, 'Loader Version').inputValue()).toBe('0.30.0'));
+            await eventually(async () => expect(await selectValue(field(d, 'Loader Version'))).toBe('0.30.0'));
             await release(page, 0, ['0.19.0']);
             await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
-            expect(await field(d, 'Loader Version').inputValue()).toBe('0.30.0');
+            expect(await selectValue(field(d, 'Loader Version'))).toBe('0.30.0');
             expect(await options(field(d, 'Loader Version'))).toEqual(['0.30.0']);
             await page.evaluate(() => (window.__handlers = {}));
 
@@ -345,7 +345,7 @@ export function instanceDialogTests({ browser, serverUrl, screens }) {
             // Reopened: the name is cleared, the rest kept.
             await openNew(page);
             expect(await field(d, 'Instance Name').inputValue()).toBe('');
-            expect(await field(d, 'Mod Loader').inputValue()).toBe('quilt');
+            expect(await selectValue(field(d, 'Mod Loader'))).toBe('quilt');
             expect(await d.locator('.dialog-value').innerText()).toBe('6.0 GB (6144 MB)');
           },
         ),
@@ -366,7 +366,7 @@ export function instanceDialogTests({ browser, serverUrl, screens }) {
             await opener.click();
             const d = dialog(page, 'New Instance');
             expect(await options(field(d, 'Minecraft Version'))).toEqual(['1.21.11', '1.21.4', '1.21.1', '1.20.4', '1.20.1', '1.19.4', '1.8.9']);
-            expect(await field(d, 'Minecraft Version').inputValue()).toBe('1.21.11');
+            expect(await selectValue(field(d, 'Minecraft Version'))).toBe('1.21.11');
             // A failed loader fetch hides the field and keeps the version that will be sent.
             await eventually(async () => expect((await calls(page, 'get_loader_versions')).length).toBe(1));
             expect(await field(d, 'Loader Version').count()).toBe(0);
@@ -428,9 +428,9 @@ export function instanceDialogTests({ browser, serverUrl, screens }) {
             const d = dialog(page, 'Instance Settings');
             expect(await d.locator('.dialog-lead').innerText()).toBe('Snapshot Playground · Folder: Snapshot Playground');
             expect(await options(field(d, 'Minecraft Version'))).toEqual(['26.1-snapshot-3', '1.21.11', '1.21.10']);
-            expect(await field(d, 'Minecraft Version').inputValue()).toBe('26.1-snapshot-3');
-            expect(await field(d, 'JVM Preset').inputValue()).toBe('shenandoah');
-            expect(await field(d, 'Resolution').inputValue()).toBe('800x600');
+            expect(await selectValue(field(d, 'Minecraft Version'))).toBe('26.1-snapshot-3');
+            expect(await selectValue(field(d, 'JVM Preset'))).toBe('shenandoah');
+            expect(await selectValue(field(d, 'Resolution'))).toBe('800x600');
             expect(await options(field(d, 'Resolution'))).toEqual(['800x600', '1920x1080', '2560x1440', '1280x720', '1600x900']);
             expect(await d.locator('.dialog-value').innerText()).toBe('1.0 GB (1024 MB)');
             await shot(page, 'instance-settings');
@@ -514,7 +514,7 @@ export function homeHarnessTests({ browser, dist, screens }) {
   const shot = (page, name) => page.screenshot({ path: join(screens, `${name}.png`) });
   const lastToast = async (page) =>
     (await page.locator('.toast').evaluateAll((els) => els.map((e) => [e.dataset.kind, e.innerText]))).at(-1);
-  const options = (select) => select.locator('option').evaluateAll((els) => els.map((e) => e.value));
+  const options = selectOptions;
   // The fake version list and Fabric loader versions that the dialog reads through the native side.
   const catalogue = {
     routes: [
@@ -558,7 +558,7 @@ export function homeHarnessTests({ browser, dist, screens }) {
             await page.getByRole('button', { name: 'Create or import instance' }).click();
             const d = page.getByRole('dialog', { name: 'New Instance' });
             const field = (label) => d.getByLabel(label, { exact: true });
-            await eventually(async () => expect(await field('Loader Version').inputValue()).toBe('0.20.2'), 10000);
+            await eventually(async () => expect(await selectValue(field('Loader Version'))).toBe('0.20.2'), 10000);
             expect(await options(field('Loader Version'))).toEqual(['0.20.2', '0.20.1']);
             expect(await options(field('Minecraft Version'))).toEqual(['1.21.11', '1.21.10']);
             await field('Instance Name').fill('  Sky: Islands ');

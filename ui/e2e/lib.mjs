@@ -144,3 +144,23 @@ export async function runSuite(tests) {
   console.log(`${results.passed} passed, ${results.failed} failed` + (results.skipped ? `, ${results.skipped} skipped` : ''));
   return results;
 }
+
+// The page's drop-downs (`Select`): a combobox button holding its value in data-value, and a listbox it opens.
+export const selectValue = (select) => select.getAttribute('data-value');
+
+const listOf = async (select) => select.page().locator(`[id="${await select.getAttribute('aria-controls')}"]`);
+
+/** The values a drop-down offers, read from its open list (closed again with Escape). */
+export async function selectOptions(select) {
+  await select.click();
+  const list = await listOf(select);
+  const values = await list.getByRole('option').evaluateAll((els) => els.map((e) => e.dataset.value));
+  await select.press('Escape');
+  return values;
+}
+
+/** Picks the entry with this value with the mouse, as a player would. */
+export async function choose(select, value) {
+  await select.click();
+  await (await listOf(select)).locator(`[role=option][data-value="${value}"]`).click();
+}

@@ -7,7 +7,7 @@ import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { accounts, healthy, instance, instances, settings, upToDate, versionManifestRoute } from './fixtures.mjs';
 import { onHarness as harnessRun } from './harness.mjs';
-import { eventually, expect, newContext, shownToasts } from './lib.mjs';
+import { choose, eventually, expect, newContext, shownToasts } from './lib.mjs';
 
 export const initScript = ({ responses, shell }) => {
   window.__mockResponses = responses;
@@ -249,7 +249,7 @@ export function screenTests({ browser, serverUrl, screens }) {
             expect(await grid.locator('.instance-icon-tile').allInnerTexts()).toEqual(['M', 'M']);
 
             // The loader alone does not search; the form does, with the text as typed.
-            await page.getByLabel('Loader').selectOption('neoforge');
+            await choose(page.getByRole('combobox', { name: 'Loader' }), 'neoforge');
             await page.getByLabel('Search Modrinth modpacks').fill(' better mc ');
             expect((await calls(page, 'modrinth_search')).length).toBe(1);
             await hold(page, 'modrinth_search');

@@ -3,9 +3,10 @@ import { useId, useState } from 'react';
 import type { CommandClient } from '../../api/client';
 import { errorText } from '../../bridge';
 import { Modal } from '../../components/Modal';
+import { Select } from '../../components/Select';
 import type { GameVersionEntry, Instance, ToastKind } from '../../types';
 import './dialogs.css';
-import { Field, Select } from './fields';
+import { Field } from './fields';
 import { BLANK_NAME, JVM_PRESETS, LOADERS, RAM_MAX, RAM_MIN, RAM_STEP, RESOLUTIONS, memoryText, plainChoices, versionChoices, withValue } from './rules';
 
 interface Props {

@@ -4,6 +4,7 @@ import type { CommandClient } from '../../api/client';
 import { errorText } from '../../bridge';
 import { ProgressBar } from '../../components/ProgressBar';
 import { Segmented } from '../../components/Segmented';
+import { Select } from '../../components/Select';
 import { InstanceIcon } from '../../components/widgets';
 import type { ImportProgressPayload, ImportResult, Instance, ToastKind } from '../../types';
 import { HitIcon } from '../shared/HitCard';
@@ -222,13 +223,7 @@ export function ModpacksScreen(p: Props) {
               value={text}
               onChange={(e) => setText(e.target.value)}
             />
-            <select className="glass-select" aria-label="Loader" value={loader} onChange={(e) => setLoader(e.target.value)}>
-              {LOADERS.map((l) => (
-                <option key={l.value} value={l.value}>
-                  {l.label}
-                </option>
-              ))}
-            </select>
+            <Select aria-label="Loader" value={loader} choices={LOADERS} onChange={setLoader} />
             <button type="submit" className="btn btn-primary" disabled={searching}>
               {searching ? <Loader2 size={15} className="spin" /> : <Search size={15} />}
               Search
