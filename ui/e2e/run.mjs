@@ -9,6 +9,7 @@ import { healthy, instance, settings } from './fixtures.mjs';
 import { onHarness } from './harness.mjs';
 import { homeHarnessTests, homeTests, instanceDialogTests } from './home.mjs';
 import { harnessScreenTests, screenTests } from './screens.mjs';
+import { layoutTests } from './layout.mjs';
 import { VIEWPORT, eventually, expect, launchBrowser, newContext, runSuite, serveDist, shownToasts } from './lib.mjs';
 
 const ui = join(dirname(fileURLToPath(import.meta.url)), '..');
@@ -392,6 +393,7 @@ tests.push(
   ...screenTests({ browser, serverUrl: server.url, screens }),
   ...homeTests({ browser, serverUrl: server.url, screens }),
   ...instanceDialogTests({ browser, serverUrl: server.url, screens }),
+  ...layoutTests({ browser, serverUrl: server.url, screens }),
   ...harnessScreenTests({ browser, dist, screens }),
   ...homeHarnessTests({ browser, dist, screens }),
 );

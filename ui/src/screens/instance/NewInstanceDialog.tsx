@@ -3,6 +3,7 @@ import { useEffect, useId, useRef, useState } from 'react';
 import type { CommandClient } from '../../api/client';
 import { errorText } from '../../bridge';
 import { Modal } from '../../components/Modal';
+import { Select } from '../../components/Select';
 import { Switch } from '../../components/Switch';
 import type { GameVersionEntry, Instance, ToastKind } from '../../types';
 import { isCompanionCapable } from '../home/rules';
@@ -20,7 +21,7 @@ import {
   versionChoices,
   withValue,
 } from './rules';
-import { Field, Select } from './fields';
+import { Field } from './fields';
 
 interface Props {
   open: boolean;
@@ -133,24 +134,27 @@ export function NewInstanceDialog(p: Props) {
             data-autofocus
           />
         </Field>
-        <div className="dialog-row">
+        {/* The loader version has its own column, kept while it is hidden, so nothing moves when the list arrives. */}
+        <div className="dialog-row three">
           <Field id={ids.version} label="Minecraft Version">
             <Select id={ids.version} value={mcVersion} choices={withValue(plainChoices(versionChoices(p.versions, true)), mcVersion)} onChange={setMcVersion} />
           </Field>
           <Field id={ids.loader} label="Mod Loader">
             <Select id={ids.loader} value={loader} choices={LOADERS} onChange={setLoader} />
           </Field>
+          {hasLoaderVersions(loader) && loaderVersions.length > 0 ? (
+            <Field id={ids.loaderVersion} label="Loader Version">
+              <Select
+                id={ids.loaderVersion}
+                value={loaderVersion}
+                choices={withValue(plainChoices(loaderVersions), loaderVersion)}
+                onChange={setLoaderVersion}
+              />
+            </Field>
+          ) : (
+            <div className="dialog-field" data-testid="loader-version-space" />
+          )}
         </div>
-        {hasLoaderVersions(loader) && loaderVersions.length > 0 && (
-          <Field id={ids.loaderVersion} label="Loader Version">
-            <Select
-              id={ids.loaderVersion}
-              value={loaderVersion}
-              choices={withValue(plainChoices(loaderVersions), loaderVersion)}
-              onChange={setLoaderVersion}
-            />
-          </Field>
-        )}
         <Field id={ids.memory} label="Allocated Memory" value={memoryText(ramMb)}>
           <input
             id={ids.memory}
