@@ -9,7 +9,7 @@ packages=(
     nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libzip-dev libarchive-dev libicu-dev libbrotli-dev
     libgtk-3-dev libwebkit2gtk-4.1-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-    default-jdk-headless
+    default-jdk-headless locales
     nodejs npm
     xvfb xauth x11-utils imagemagick chromium
     fonts-inter fonts-jetbrains-mono

@@ -47,7 +47,7 @@ std::mutex& install_lock(const fs::path& target) {
 std::optional<JavaRuntimeInfo> working_java_in(ProcessStarter& processes, const fs::path& folder, int depth) {
     for (const auto& java : find_java_files(folder, depth)) {
         if (auto probe = probe_java(processes, java)) {
-            return JavaRuntimeInfo{path_text_lossy(java), probe->major, probe->version_text, true};
+            return java_runtime_info(java, *probe, true);
         }
     }
     return std::nullopt;

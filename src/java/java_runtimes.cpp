@@ -12,6 +12,7 @@
 #include "lib/text_case.h"
 #include "platform/host.h"
 #include "platform/java_places.h"
+#include "platform/process.h"
 
 namespace vorn {
 namespace {
@@ -77,6 +78,24 @@ std::uint32_t required_java_major(std::string_view id) {
     return 8;
 }
 
+JavaRuntimeInfo java_runtime_info(const fs::path& java, const JavaProbe& probe, bool managed) {
+    return JavaRuntimeInfo{java.native(), probe.major, probe.version_text, managed};
+}
+
+std::optional<fs::path> explicit_java_executable(std::string_view java_path) {
+    if (java_path.empty()) return std::nullopt;
+    std::string text(java_path);
+    if (text.find('/') == std::string::npos) {
+        auto found = find_in_path(text);
+        if (!found) return std::nullopt;
+        text = found->native();  // PATH may hold relative folders too
+    }
+    std::error_code ec;
+    fs::path absolute = fs::absolute(text, ec);
+    if (ec) return std::nullopt;
+    return absolute;
+}
+
 void add_java_candidate(JavaCandidates& candidates, const fs::path& path, bool managed) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
@@ -110,7 +129,7 @@ std::vector<JavaRuntimeInfo> detect_java_runtimes(const DataDirs& dirs, const Ja
     for (const auto& candidate : candidates.list) {
         auto probe = probe_java(processes, candidate.path);
         if (!probe) continue;
-        runtimes.push_back({path_text_lossy(candidate.path), probe->major, probe->version_text, candidate.managed});
+        runtimes.push_back(java_runtime_info(candidate.path, *probe, candidate.managed));
     }
     sort_java_runtimes(runtimes);
     return runtimes;
@@ -124,12 +143,9 @@ std::vector<JavaRuntimeInfo> detect_java_runtimes(AppState& state) {
 Result<JavaRuntimeInfo> resolve_java_for_launch(const DataDirs& dirs, const JavaSearchPlaces& places,
                                                 ProcessStarter& processes, std::string_view mc_version,
                                                 std::string_view explicit_java_path) {
-    std::string_view explicit_path = trim_unicode_whitespace(explicit_java_path);
-    if (!explicit_path.empty()) {
-        // The player's choice is used as it is, whatever major the game wants.
-        if (auto probe = probe_java(processes, fs::path(std::string(explicit_path)))) {
-            return JavaRuntimeInfo{std::string(explicit_path), probe->major, probe->version_text, false};
-        }
+    // The player's choice is used as it is, whatever major the game wants.
+    if (auto java = explicit_java_executable(trim_unicode_whitespace(explicit_java_path))) {
+        if (auto probe = probe_java(processes, *java)) return java_runtime_info(*java, *probe, false);
     }
 
     std::uint32_t required = required_java_major(mc_version);

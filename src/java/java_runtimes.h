@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <utility>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "java/java_probe.h"
 #include "model/catalogue.h"
 
 namespace vorn {
@@ -30,6 +32,15 @@ Result<JavaRuntimeInfo> resolve_java_for_launch(AppState& state, std::string_vie
 Result<JavaRuntimeInfo> resolve_java_for_launch(const DataDirs& dirs, const JavaSearchPlaces& places,
                                                 ProcessStarter& processes, std::string_view mc_version,
                                                 std::string_view explicit_java_path);
+
+// A runtime found at `java`. Its `path` keeps the real bytes, which is what starts it; bytes that are
+// not UTF-8 become U+FFFD only where it is written as JSON (the list in Settings, console lines).
+JavaRuntimeInfo java_runtime_info(const std::filesystem::path& java, const JavaProbe& probe, bool managed);
+
+// The file an instance's own Java path names, resolved once so that the probe and the game's start
+// (which runs in the instance folder) use the same file: a relative path counts from the launcher's
+// working folder, a bare name is looked up in PATH. Nothing for an empty text or a name not on PATH.
+std::optional<std::filesystem::path> explicit_java_executable(std::string_view java_path);
 
 // Candidates in the order found, each file once: a path whose lower-cased text was seen, or that leads
 // (links followed) to a file already taken, is left out.

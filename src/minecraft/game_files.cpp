@@ -12,7 +12,6 @@
 #include <sstream>
 #include <thread>
 
-#include "lib/data_dirs.h"
 #include "lib/folder_names.h"
 #include "lib/safe_path.h"
 #include "minecraft/game_console.h"
@@ -48,12 +47,12 @@ Result<nlohmann::json> read_json_file(const fs::path& path) {
     }
 }
 
-// The class path: each distinct path once, at its first place.
+// The class path: each distinct path once, at its first place, with its real bytes (a text form with
+// U+FFFD in it would name no file).
 class ClassPath {
 public:
     void add(const fs::path& path) {
-        std::string text = path_text_lossy(path);
-        if (seen_.insert(text).second) entries_.push_back(std::move(text));
+        if (seen_.insert(path.native()).second) entries_.push_back(path.native());
     }
     std::vector<std::string> take() { return std::move(entries_); }
 
@@ -272,8 +271,8 @@ Status install_client(const GameFilesContext& c, const nlohmann::json& version_d
         !done) {
         return error(done.error());
     }
-    std::string text = path_text_lossy(*destination);
-    if (std::find(class_path.begin(), class_path.end(), text) == class_path.end()) class_path.push_back(text);
+    const std::string& bytes = destination->native();
+    if (std::find(class_path.begin(), class_path.end(), bytes) == class_path.end()) class_path.push_back(bytes);
     return ok_status();
 }
 

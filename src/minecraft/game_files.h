@@ -51,7 +51,7 @@ Result<std::string> install_assets(const GameFilesContext& context, const nlohma
 
 // Recreates the instance's "natives" folder empty (a link there is removed, never followed), downloads
 // the allowed libraries and native archives of the document and the profile, unpacks the natives, and
-// gives the class path so far.
+// gives the class path so far (the real bytes of each path).
 Result<std::vector<std::string>> install_libraries(const GameFilesContext& context,
                                                    const nlohmann::json& version_document,
                                                    const std::optional<nlohmann::json>& loader_profile);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/utf8.h"
-#include "lib/data_dirs.h"
 #include "lib/text_case.h"
 #include "minecraft/library_rules.h"
 #include "platform/host.h"
@@ -107,6 +106,7 @@ std::string launch_main_class(const nlohmann::json& version_document, const std:
     return std::string(kDefaultMainClass);
 }
 
+// Paths go in with their real bytes: the game opens them, and a text form with U+FFFD would name no file.
 PlaceholderMap launch_placeholders(const LaunchContext& c) {
     auto [width, height] = split_resolution(c.instance.resolution);
     std::string class_path;
@@ -117,8 +117,8 @@ PlaceholderMap launch_placeholders(const LaunchContext& c) {
     return {
         {"auth_player_name", c.session.username},
         {"version_name", c.instance.mc_version},
-        {"game_directory", path_text_lossy(c.instance_dir)},
-        {"assets_root", path_text_lossy(c.game_dir / "assets")},
+        {"game_directory", c.instance_dir.native()},
+        {"assets_root", (c.game_dir / "assets").native()},
         {"assets_index_name", c.asset_index_id},
         {"auth_uuid", c.session.uuid},
         {"auth_access_token", c.session.access_token},
@@ -126,8 +126,8 @@ PlaceholderMap launch_placeholders(const LaunchContext& c) {
         {"version_type", c.version_type},
         {"resolution_width", width},
         {"resolution_height", height},
-        {"game_assets", path_text_lossy(c.game_dir / "assets" / "virtual" / c.asset_index_id)},
-        {"natives_directory", path_text_lossy(c.instance_dir / "natives")},
+        {"game_assets", (c.game_dir / "assets" / "virtual" / c.asset_index_id).native()},
+        {"natives_directory", (c.instance_dir / "natives").native()},
         {"launcher_name", "Vorn"},
         {"launcher_version", "1.0.0"},
         {"classpath", class_path},

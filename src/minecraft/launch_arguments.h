@@ -27,7 +27,7 @@ struct LaunchContext {
     JavaRuntimeInfo java;
     nlohmann::json version_document;
     std::optional<nlohmann::json> loader_profile;
-    std::vector<std::string> class_path;
+    std::vector<std::string> class_path;  // the real bytes of each path
     std::string asset_index_id;
     std::string version_type;  // the manifest entry's type
     std::string client_id;

@@ -6,11 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "auth/token_protection.h"
+#include "base/utf8.h"
+#include "java/java_probe.h"
 #include "net/digest.h"
 #include "platform/key_file_protector.h"
 #include "platform/private_temp.h"
@@ -95,7 +98,7 @@ protected:
         fake.on("GET", "/maven/net/fabricmc/fabric-loader/0.20.1/fabric-loader-0.20.1.jar", FakeResponse::bytes("loader"));
         fake.on("GET", "/client.jar", FakeResponse::bytes(*jar_));
 
-        json document = {
+        document_ = {
             {"id", "1.21.11"},
             {"assets", "e2e"},
             {"assetIndex", {{"url", fake.url("/meta/indexes/e2e.json")}, {"sha1", sha1(index)}}},
@@ -121,14 +124,7 @@ protected:
                 "${user_type}", "--versionType", "${version_type}",
                 {{"rules", {{{"action", "allow"}, {"features", {{"has_custom_resolution", true}}}}}},
                  {"value", {"--width", "${resolution_width}"}}}}}}}};
-        fake.on("GET", "/meta/v/1.21.11.json", FakeResponse::json(document.dump()));
-        fake.on("GET", "/manifest/mc/game/version_manifest_v2.json",
-                FakeResponse::json(json{{"versions",
-                                         {{{"id", "1.21.11"},
-                                           {"type", "release"},
-                                           {"url", fake.url("/meta/v/1.21.11.json")},
-                                           {"releaseTime", "2025-12-01T00:00:00+00:00"}}}}}
-                                       .dump()));
+        serve_version("1.21.11");
         fake.on("GET", "/fabric/v2/versions/loader/1.21.11",
                 FakeResponse::json(R"([{"loader":{"version":"0.20.1"}},{"loader":{"version":"0.19.0"}}])"));
         fake.on("GET", "/fabric/v2/versions/loader/1.21.11/0.20.1/profile/json",
@@ -145,6 +141,28 @@ protected:
                 FakeResponse::json(json{{"access_token", kToken}, {"expires_in", 86400}}.dump()));
         fake.on("GET", "/mc/minecraft/profile",
                 FakeResponse::json(R"({"id":"PROFILE-U","name":"Steve","skins":[],"capes":[]})"));
+    }
+
+    // The same stand-in game under another version id, listed in the manifest as well.
+    void serve_version(const std::string& id) {
+        json document = document_;
+        document["id"] = id;
+        fake.on("GET", "/meta/v/" + id + ".json", FakeResponse::json(document.dump()));
+        manifest_.push_back({{"id", id},
+                             {"type", "release"},
+                             {"url", fake.url("/meta/v/" + id + ".json")},
+                             {"releaseTime", "2025-12-01T00:00:00+00:00"}});
+        fake.on("GET", "/manifest/mc/game/version_manifest_v2.json", FakeResponse::json(json{{"versions", manifest_}}.dump()));
+    }
+
+    // Changes one stored instance before the harness starts.
+    void set_instance(const std::string& id, const std::string& key, const json& value) {
+        fs::path store = home.data_root() / "instances.json";
+        json instances = json::parse(slurp(store));
+        for (auto& record : instances) {
+            if (record["id"] == id) record[key] = value;
+        }
+        testing::write_file(store, instances.dump(2));
     }
 
     void write_stores() {
@@ -204,6 +222,8 @@ protected:
     }
 
     static std::string* jar_;
+    json document_;
+    json manifest_ = json::array();
     testing::TempHome home;
     test::FakeServices fake;
     std::string java_;
@@ -381,6 +401,104 @@ TEST_F(LaunchHarness, CrashedGameIsExplained) {
     EXPECT_EQ(analysis["hasCrash"], true);
     EXPECT_EQ(analysis["cause"], "Description: Rendering overlay");
     EXPECT_EQ(analysis["tail"], json({"[main/INFO]: start", "[main/ERROR]: boom"}));
+    EXPECT_EQ(harness.finish(), 0);
+}
+
+// An instance's own relative Java path counts from the launcher's working folder, for the probe and the
+// start alike, although the game starts in the instance folder.
+TEST_F(LaunchHarness, ARelativeJavaPathStartsTheRuntimeItProbed) {
+    fs::path launcher_folder = home.path() / "launcher";
+    fs::create_directories(launcher_folder / "jdk" / "bin");
+    fs::create_symlink(java_, launcher_folder / "jdk" / "bin" / "java");
+    set_instance("inst-forge", "javaPath", "jdk/bin/java");
+    behave("Forge", "exit 0");
+    test::LiveHarness harness(VORN_BUILD_DIR "/vorn-harness", env(), launcher_folder);
+    harness.send(R"({"id":1,"cmd":"launch_instance","args":{"instanceId":"inst-forge"}})");
+    ASSERT_EQ(harness.answer(1)["ok"], true) << harness.answer(1);
+    ASSERT_TRUE(harness.wait_for([](const json& l) { return is_exit_of(l, "inst-forge"); }));
+    EXPECT_EQ(of(harness.events("game-exited"), "inst-forge").at(0)["exitCode"], 0);
+    EXPECT_THAT(lines_of(of(harness.events("game-log"), "inst-forge")),
+                Contains(HasSubstr(" at " + (launcher_folder / "jdk" / "bin" / "java").string())));
+    EXPECT_EQ(harness.finish(), 0);
+}
+
+std::string latin1_as_utf8(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// A data root under a folder whose name is not UTF-8, and the runtime in such a folder of its own: the
+// game gets the real bytes of every path (the runtime, its working folder, class path, natives and game
+// folders); the text form with U+FFFD is only what is shown. A JVM reads paths in the locale's character
+// set, so the game runs under a Latin-1 locale, in which every byte is a character.
+TEST_F(LaunchHarness, PathsThatAreNotUtf8ReachTheGameWithTheirBytes) {
+    fs::path locales = home.path() / "locales";
+    fs::create_directories(locales);
+    SpawnOptions make_locale;
+    make_locale.argv = {"localedef", "-c", "-i", "en_US", "-f", "ISO-8859-1", (locales / "en_US.ISO-8859-1").string()};
+    auto localedef = PosixProcessStarter().start(make_locale);
+    ASSERT_TRUE(localedef && (*localedef)->wait().success()) << "localedef needs the locale sources (package locales)";
+
+    // A runtime of the machine's major, so that it is the one chosen: its java copied, the rest linked.
+    PosixProcessStarter starter;
+    auto probe = probe_java(starter, java_);
+    ASSERT_TRUE(probe);
+    const std::map<std::uint32_t, std::string> version_for = {{8, "1.16.5"}, {17, "1.18.2"}, {21, "1.21.11"}, {25, "26.1"}};
+    ASSERT_TRUE(version_for.count(probe->major)) << probe->major;
+    const std::string& version = version_for.at(probe->major);
+    if (version != "1.21.11") serve_version(version);
+    set_instance("inst-forge", "mcVersion", version);
+    set_instance("inst-forge", "javaPath", "");
+    behave("Forge", "exit 0");
+
+    fs::path data_home = home.path() / "data-\xe9";
+    fs::create_directories(data_home);
+    fs::rename(home.data_root(), data_home / "Vorn");
+    fs::path root = data_home / "Vorn";
+    fs::path jdk_home = fs::canonical(java_).parent_path().parent_path();
+    fs::path runtime = root / "runtimes" / "jdk-\xe9";
+    fs::create_directories(runtime / "bin");
+    fs::copy_file(jdk_home / "bin" / "java", runtime / "bin" / "java");
+    fs::permissions(runtime / "bin" / "java", fs::perms(0755));
+    for (const auto& entry : fs::directory_iterator(jdk_home)) {
+        if (entry.path().filename() != "bin") fs::create_symlink(entry.path(), runtime / entry.path().filename());
+    }
+
+    auto vars = env();
+    for (auto& [name, value] : vars) {
+        if (name == "XDG_DATA_HOME") value = data_home.native();
+    }
+    vars.emplace_back("LOCPATH", locales.native());
+    vars.emplace_back("LC_ALL", "en_US.ISO-8859-1");
+    test::LiveHarness harness(VORN_BUILD_DIR "/vorn-harness", vars);
+    harness.send(R"({"id":1,"cmd":"launch_instance","args":{"instanceId":"inst-forge"}})");
+    ASSERT_EQ(harness.answer(1)["ok"], true) << harness.answer(1);
+    ASSERT_TRUE(harness.wait_for([](const json& l) { return is_exit_of(l, "inst-forge"); }));
+    EXPECT_EQ(of(harness.events("game-exited"), "inst-forge").at(0)["exitCode"], 0);
+
+    const std::string java_text = utf8_lossy((runtime / "bin" / "java").native());
+    auto logs = lines_of(of(harness.events("game-log"), "inst-forge"));
+    EXPECT_THAT(logs, Contains("info [Vorn] Using Java " + std::to_string(probe->major) + " at " + java_text));
+    EXPECT_THAT(logs, Contains("info [main/INFO]: Game started in Forge"));
+    EXPECT_THAT(logs, Contains("info [main/INFO]: Natives libe2e.so"));
+    // The game read its arguments as Latin-1: the byte 0xE9 arrived as itself ("é"), not as U+FFFD.
+    fs::path folder = root / "instances" / "Forge";
+    EXPECT_THAT(slurp(folder / "e2e-args.txt"), HasSubstr("--gameDir\n" + latin1_as_utf8(folder.native()) + "\n"));
+
+    harness.send(R"({"id":2,"cmd":"list_java_runtimes","args":{}})");
+    json listed = harness.answer(2)["value"];
+    EXPECT_THAT(listed, Contains(json{{"path", java_text},
+                                      {"major", probe->major},
+                                      {"versionText", probe->version_text},
+                                      {"managed", true}}));
     EXPECT_EQ(harness.finish(), 0);
 }
 

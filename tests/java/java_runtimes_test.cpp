@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -303,6 +304,34 @@ TEST_F(JavaSelection, AnExplicitPathIsUsedWhenItProbes) {
     auto fallback = resolve("1.21.11", (temp.path() / "nowhere" / "java").string());
     ASSERT_TRUE(fallback);
     EXPECT_EQ(fallback->major, 25u);
+}
+
+// The game starts in the instance folder, so an instance's own Java path is made absolute before the
+// probe (a relative one from the launcher's working folder, a bare name through PATH), and the runtime
+// carries that one path.
+TEST_F(JavaSelection, AnExplicitPathIsResolvedOnceForTheProbeAndTheStart) {
+    auto java11 = make_fake_runtime(temp.path() / "jdk11", "11.0.2");
+    auto on_path = make_fake_runtime(temp.path() / "tools", "17.0.1");
+    struct Restore {
+        fs::path cwd = fs::current_path();
+        std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ~Restore() {
+            fs::current_path(cwd);
+            ::setenv("PATH", path.c_str(), 1);
+        }
+    } restore;
+    fs::current_path(temp.path());
+    ::setenv("PATH", ("tools/bin:" + restore.path).c_str(), 1);  // a relative folder on PATH too
+
+    EXPECT_EQ(explicit_java_executable("jdk11/bin/java"), java11);
+    EXPECT_EQ(explicit_java_executable(java11.native()), java11);
+    EXPECT_EQ(explicit_java_executable("java"), on_path);
+    EXPECT_EQ(explicit_java_executable("no-such-java-here"), std::nullopt);
+    EXPECT_EQ(explicit_java_executable(""), std::nullopt);
+
+    auto chosen = resolve("1.21.11", " jdk11/bin/java ");
+    ASSERT_TRUE(chosen) << chosen.error();
+    EXPECT_EQ(*chosen, (JavaRuntimeInfo{java11.string(), 11, "openjdk version \"11.0.2\" 2024-01-16", false}));
 }
 
 }  // namespace

@@ -137,5 +137,18 @@ TEST(LaunchArguments, PlaceholderValues) {
     EXPECT_EQ(map.at("version_type"), "release");
 }
 
+// The game opens these paths: they keep their real bytes, also where those are not UTF-8.
+TEST(LaunchArguments, PathsKeepTheirBytes) {
+    LaunchContext c = base_context();
+    c.game_dir = "/d\xe9/game";
+    c.instance_dir = "/d\xe9/instances/Test";
+    auto map = launch_placeholders(c);
+    EXPECT_EQ(map.at("game_directory"), "/d\xe9/instances/Test");
+    EXPECT_EQ(map.at("natives_directory"), "/d\xe9/instances/Test/natives");
+    EXPECT_EQ(map.at("assets_root"), "/d\xe9/game/assets");
+    EXPECT_EQ(map.at("game_assets"), "/d\xe9/game/assets/virtual/29");
+    EXPECT_THAT(build_launch_arguments(c), ::testing::Contains("-Djava.library.path=/d\xe9/instances/Test/natives"));
+}
+
 }  // namespace
 }  // namespace vorn

@@ -10,7 +10,8 @@
 
 namespace vorn::test {
 
-LiveHarness::LiveHarness(const std::string& harness, const std::vector<std::pair<std::string, std::string>>& env) {
+LiveHarness::LiveHarness(const std::string& harness, const std::vector<std::pair<std::string, std::string>>& env,
+                         const std::filesystem::path& working_dir) {
     int in[2];
     int out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("harness: no pipes");
@@ -19,6 +20,7 @@ LiveHarness::LiveHarness(const std::string& harness, const std::vector<std::pair
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (!working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
     try {
         pid_ = spawn_child({harness}, env, actions);
     } catch (...) {

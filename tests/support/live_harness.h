@@ -3,6 +3,7 @@
 // events as they come (a launched game reports long after its command answered), then close its input.
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -17,8 +18,9 @@ namespace vorn::test {
 
 class LiveHarness {
 public:
-    // `env` is the whole environment of the child (PATH is added).
-    LiveHarness(const std::string& harness, const std::vector<std::pair<std::string, std::string>>& env);
+    // `env` is the whole environment of the child (PATH is added); it runs in `working_dir` when given.
+    LiveHarness(const std::string& harness, const std::vector<std::pair<std::string, std::string>>& env,
+                const std::filesystem::path& working_dir = {});
     ~LiveHarness();  // closes the input and waits for the harness to end
     LiveHarness(const LiveHarness&) = delete;
     LiveHarness& operator=(const LiveHarness&) = delete;
