@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cerrno>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 #include <tuple>
@@ -20,6 +19,8 @@
 #include "model/ids.h"
 #include "modpacks/import_common.h"
 #include "modpacks/import_progress.h"
+#include "platform/folder_walk.h"
+#include "platform/outside_file.h"
 
 namespace vorn {
 namespace {
@@ -38,13 +39,12 @@ bool is_folder(const std::filesystem::path& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
+// A metadata file's bytes; nothing when it cannot be read, is no regular file (a pipe, a device) or is
+// larger than any metadata can be.
 std::optional<std::string> read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return bytes.str();
+    auto bytes = read_outside_file(path, kMaxMetadataBytes);
+    if (!bytes) return std::nullopt;
+    return std::move(bytes).value();
 }
 
 // The file as UTF-8 text; nothing when it cannot be read or is not UTF-8.
@@ -113,19 +113,12 @@ void apply_components(const nlohmann::json& pack, DetectedInstance& detected) {
 }  // namespace
 
 bool copy_regular_file(const std::filesystem::path& source, const std::filesystem::path& target) {
-    // O_NONBLOCK: a pipe put in place after the walk looked must not stall the import.
-    int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0) return false;
-    struct stat info;
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(in);
-        return false;
-    }
+    // A pipe or device put in place after the walk looked must not stall the import.
+    auto file = OutsideFile::open(source, OutsideLinks::refuse);
+    if (!file) return false;
+    int in = file->fd();
     int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
+    if (out < 0) return false;
     bool ok = true;
     char buffer[64 * 1024];
     for (;;) {
@@ -145,7 +138,6 @@ bool copy_regular_file(const std::filesystem::path& source, const std::filesyste
         }
         if (!ok) break;
     }
-    ::close(in);
     if (::close(out) != 0) ok = false;
     return ok;
 }
@@ -223,17 +215,13 @@ Result<ImportResult> import_instance_folder(AppState& state, std::string folder_
         emit_import_progress(state, job_id, detected.label, "Copying", 20 + 14 * k,
                              "Copying " + name + "/...");
         // Links below the content folder are neither followed nor copied; the folder itself may be one.
-        std::filesystem::recursive_directory_iterator it(
-            source, std::filesystem::directory_options::skip_permission_denied, ec);
-        for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            std::error_code type_ec;
-            if (it->symlink_status(type_ec).type() != std::filesystem::file_type::regular) continue;
-            auto relative = it->path().lexically_relative(detected.game_dir);
-            auto destination = target / relative;
+        walk_folder(source, [&](const std::filesystem::path& path, const struct stat& info) {
+            if (!S_ISREG(info.st_mode)) return;
+            auto destination = target / path.lexically_relative(detected.game_dir);
             std::error_code dir_ec;
             std::filesystem::create_directories(destination.parent_path(), dir_ec);
-            if (copy_regular_file(it->path(), destination)) ++copied;
-        }
+            if (copy_regular_file(path, destination)) ++copied;
+        });
     }
     if (copy_regular_file(detected.game_dir / "options.txt", target / "options.txt")) ++copied;
 

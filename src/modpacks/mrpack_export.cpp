@@ -19,6 +19,8 @@
 #include "lib/instance_lookup.h"
 #include "model/json_io.h"
 #include "modpacks/mrpack_format.h"
+#include "platform/folder_walk.h"
+#include "platform/outside_file.h"
 
 namespace vorn {
 namespace {
@@ -51,9 +53,9 @@ struct FileSource {
     std::string* io_error = nullptr;  // the writer's: the first file error as the system words it
     int fd = -1;
     zip_error_t error;
-    void fail(int code, int system_error) {
+    void fail(int code, int system_error, const std::string& text = {}) {
         zip_error_set(&error, code, system_error);
-        if (io_error->empty()) *io_error = std::strerror(system_error);
+        if (io_error->empty()) *io_error = text.empty() ? std::strerror(system_error) : text;
     }
 };
 
@@ -61,18 +63,12 @@ zip_int64_t read_file_source(void* userdata, void* data, zip_uint64_t length, zi
     auto* source = static_cast<FileSource*>(userdata);
     switch (command) {
         case ZIP_SOURCE_OPEN: {
-            source->fd = ::open(source->path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (source->fd < 0) {
-                source->fail(ZIP_ER_OPEN, errno);
+            auto file = OutsideFile::open(source->path, OutsideLinks::refuse);
+            if (!file) {
+                source->fail(ZIP_ER_OPEN, EINVAL, file.error());
                 return -1;
             }
-            struct stat info;
-            if (::fstat(source->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-                source->fail(ZIP_ER_OPEN, EINVAL);
-                ::close(source->fd);
-                source->fd = -1;
-                return -1;
-            }
+            source->fd = file->release();
             return 0;
         }
         case ZIP_SOURCE_READ: {
@@ -220,23 +216,18 @@ Result<std::uint64_t> write_mrpack(const DataDirs& dirs, const Instance& instanc
         const auto root = folder / name;
         struct stat info;
         if (::stat(root.c_str(), &info) != 0) continue;
-        std::error_code ec;
-        std::filesystem::recursive_directory_iterator it(
-            root, std::filesystem::directory_options::skip_permission_denied, ec);
-        for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            struct stat entry;
+        Status added = ok_status();  // the first failure ends the export
+        walk_folder(root, [&](const std::filesystem::path& path, const struct stat& entry) {
             // Regular files only: links are not followed, and a pipe would block the export for ever.
-            if (::lstat(it->path().c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) continue;
+            if (!added || !S_ISREG(entry.st_mode)) return;
             // The archive being written, and the file it replaces, never go into it.
-            if (writer.temp_identity().matches(entry) || old_output.matches(entry)) continue;
-            auto relative = it->path().lexically_relative(folder);
-            if (relative.empty() || *relative.begin() == "..") continue;
-            if (auto added = writer.add_file(entry_name(relative), it->path(),
-                                             static_cast<std::uint64_t>(entry.st_size));
-                !added)
-                return error(added.error());
-            ++count;
-        }
+            if (writer.temp_identity().matches(entry) || old_output.matches(entry)) return;
+            auto relative = path.lexically_relative(folder);
+            if (relative.empty() || *relative.begin() == "..") return;
+            added = writer.add_file(entry_name(relative), path, static_cast<std::uint64_t>(entry.st_size));
+            if (added) ++count;
+        });
+        if (!added) return error(added.error());
     }
     if (auto committed = writer.commit(output); !committed) return error(committed.error());
     return count;

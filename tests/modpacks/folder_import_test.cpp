@@ -4,7 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "modpack_fixture.h"
+#include "support/special_files.h"
 
 namespace vorn::testing {
 namespace {
@@ -167,6 +170,67 @@ TEST_F(FolderImport, CopiesRegularFilesOnlyAndLeavesTheSourceAlone) {
     EXPECT_EQ(events[3]["detail"], "Prism Pack ready (3 files)");
     EXPECT_EQ(events[0]["jobId"].get<std::string>().size(), 36u);
     EXPECT_EQ(fake_.requests().size(), 1u);  // the Fabric lookup
+}
+
+// A metadata file that is a pipe or a link to an endless device reads as an unreadable one: the branch's
+// defaults stand, and the import answers at once.
+TEST_F(FolderImport, SpecialMetadataFilesReadAsUnreadable) {
+    struct Case {
+        std::string folder;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<std::string> fifos, zero_links;
+        std::string name, mc, loader, source;
+    };
+    const std::vector<Case> cases = {
+        {"cf", {}, {"minecraftinstance.json"}, {}, "cf", "1.21.4", "fabric", "curseforge"},
+        {"mr", {}, {}, {"profile.json"}, "mr", "1.21.4", "fabric", "modrinth"},
+        {"prism", {}, {"instance.cfg", "mmc-pack.json"}, {}, "prism", "1.21.4", "fabric", "imported"},
+        {"prism2", {{"instance.cfg", "name=P2"}}, {}, {"mmc-pack.json"}, "P2", "1.21.4", "fabric", "imported"},
+        {"prism3",
+         {{"mmc-pack.json", R"({"components":[{"uid":"net.minecraftforge","version":"47.2.0"}]})"}},
+         {},
+         {"instance.cfg"},
+         "prism3",
+         "1.21.4",
+         "forge",
+         "imported"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        auto root = folder(c.folder, c.files);
+        std::vector<std::filesystem::path> fifos;
+        for (const auto& name : c.fifos) {
+            make_fifo(root / name);
+            fifos.push_back(root / name);
+        }
+        for (const auto& name : c.zero_links) link_to_zero_device(root / name);
+        std::optional<Result<ImportResult>> result;
+        ASSERT_TRUE(answers_within([&] { result = import_instance_folder(state(), root.string()); }, fifos));
+        ASSERT_TRUE(*result) << result->error();
+        const auto& i = (*result)->instance;
+        EXPECT_EQ(i.name, c.name);
+        EXPECT_EQ(i.mc_version, c.mc);
+        EXPECT_EQ(i.loader, c.loader);
+        EXPECT_EQ(i.source, c.source);
+    }
+}
+
+// A folder the walk cannot enter (here: for want of descriptors) is skipped; the files listed after it are
+// still copied.
+TEST_F(FolderImport, AnUnreadableFolderDoesNotEndTheCopy) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 20; ++i) files.push_back({"mods/m" + std::to_string(i) + ".jar", "x"});
+    files.push_back({"mmc-pack.json", R"({"components":[{"uid":"net.minecraftforge","version":"47.2.0"}]})"});
+    files.push_back({"instance.cfg", "name=Deep"});
+    auto source = folder("Deep", files);
+    make_deep_folder(source / "mods");
+    std::optional<Result<ImportResult>> result;
+    {
+        FewFreeDescriptors few;
+        result = import_instance_folder(state(), source.string());
+    }
+    ASSERT_TRUE(*result) << result->error();
+    EXPECT_EQ((*result)->files_downloaded, 20u);
 }
 
 TEST_F(FolderImport, NotAFolder) {

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <optional>
+
 #include "lib/instance_dirs.h"
 #include "modpack_fixture.h"
 #include "modpacks/mrpack_format.h"
 #include "modpacks/mrpack_import.h"
+#include "support/special_files.h"
 
 namespace vorn::testing {
 namespace {
@@ -209,6 +212,24 @@ TEST_F(MrpackExport, TheOutputIsReplacedOnlyWhenWhole) {
         mods.push_back(e.path().filename());
     std::sort(mods.begin(), mods.end());
     EXPECT_EQ(mods, (std::vector<std::string>{"a.jar", "pack.mrpack"}));
+}
+
+// A folder the walk cannot enter (here: for want of descriptors) is left out; the files listed after it
+// still go into the archive.
+TEST_F(MrpackExport, AnUnreadableFolderDoesNotEndTheWalk) {
+    auto i = instance("Deep");
+    for (int n = 0; n < 20; ++n) put(i, "mods/m" + std::to_string(n) + ".jar", "x");
+    make_deep_folder(instance_dir(dirs_, i.folder_name) / "mods");
+    auto out = scratch("deep.mrpack");
+    std::filesystem::create_directories(out.parent_path());
+    std::optional<Result<std::uint64_t>> count;
+    {
+        FewFreeDescriptors few;
+        count = write_mrpack(dirs_, i, out.string());
+    }
+    ASSERT_TRUE(*count) << count->error();
+    EXPECT_EQ(**count, 20u);
+    EXPECT_EQ(list_zip(out).entries.size(), 21u);
 }
 
 TEST_F(MrpackExport, EmptyInstanceAndUnknownInstance) {

@@ -1,6 +1,7 @@
 #include "support/special_files.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,32 @@ void make_fifo(const std::filesystem::path& path) {
 void link_to_zero_device(const std::filesystem::path& path) {
     std::filesystem::create_directories(path.parent_path());
     std::filesystem::create_symlink("/dev/zero", path);
+}
+
+void make_deep_folder(const std::filesystem::path& parent, int depth) {
+    auto path = parent / "deep";
+    for (int i = 0; i < depth; ++i) path /= "d";
+    std::filesystem::create_directories(path);
+}
+
+FewFreeDescriptors::FewFreeDescriptors(int free) {
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    old_soft_ = limit.rlim_cur;
+    // New descriptors take the lowest free numbers, so the limit leaves `free` of them above the open ones.
+    int open = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd"); it != std::filesystem::directory_iterator();
+         ++it)
+        ++open;
+    limit.rlim_cur = static_cast<rlim_t>(open + free);
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) throw std::runtime_error("setrlimit failed");
+}
+
+FewFreeDescriptors::~FewFreeDescriptors() {
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(old_soft_);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 bool answers_within(const std::function<void()>& body, const std::vector<std::filesystem::path>& fifos,

@@ -13,6 +13,23 @@ void make_fifo(const std::filesystem::path& path);
 // A symbolic link at `path` to the zero device (parents created).
 void link_to_zero_device(const std::filesystem::path& path);
 
+// A chain of `depth` nested folders at `parent`/"deep", deeper than a walk can hold open under a
+// `FewFreeDescriptors` limit.
+void make_deep_folder(const std::filesystem::path& parent, int depth = 64);
+
+// While it lives, the process may open only `free` more descriptors than it holds now, so a walk into a
+// deep folder fails part-way (EMFILE): an error other than a refused permission, which root cannot dodge.
+class FewFreeDescriptors {
+  public:
+    explicit FewFreeDescriptors(int free = 16);
+    ~FewFreeDescriptors();
+    FewFreeDescriptors(const FewFreeDescriptors&) = delete;
+    FewFreeDescriptors& operator=(const FewFreeDescriptors&) = delete;
+
+  private:
+    unsigned long long old_soft_ = 0;
+};
+
 // Runs `body` on its own thread. True when it returned within `limit`; otherwise false, after the pipes in
 // `fifos` have been given a writer that closes at once (so a reader stuck on them ends and the thread
 // can be joined).
