@@ -4,14 +4,15 @@
 
 #include <array>
 #include <ctime>
-#include <fstream>
-#include <sstream>
+#include <cctype>
 
 #include "base/utf8.h"
 #include "lib/app_state.h"
 #include "lib/instance_dirs.h"
 #include "lib/instance_lookup.h"
 #include "lib/text_case.h"
+#include "minecraft/game_console.h"
+#include "platform/outside_file.h"
 
 namespace vorn {
 namespace fs = std::filesystem;
@@ -26,15 +27,60 @@ bool valid_utf8(std::string_view bytes) {
     return true;
 }
 
-// The whole file as UTF-8 text; "" when it is missing, unreadable or not UTF-8.
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return {};
-    std::string text = buffer.str();
-    return valid_utf8(text) ? text : std::string();
+// A log is read from its end and a crash report whole, each within this bound: a pipe, a device or an
+// endless file in their place never stalls the command or fills memory.
+constexpr std::uint64_t kMaxReadBytes = 16u << 20;
+
+std::string utf8_or_empty(std::string text) { return valid_utf8(text) ? std::move(text) : std::string(); }
+
+// The log's last lines as UTF-8 text (a cut first line left out); "" when it is missing, unreadable, no
+// regular file or not UTF-8.
+std::string read_log_text(const fs::path& path) {
+    bool cut = false;
+    auto bytes = read_outside_file_tail(path, kMaxReadBytes, cut);
+    if (!bytes) return {};
+    std::string text = std::move(bytes).value();
+    if (cut) {
+        // The first line was cut; without any line break, only the bytes of a cut character go.
+        auto line_end = text.find('\n');
+        std::size_t drop = line_end != std::string::npos ? line_end + 1 : 0;
+        while (line_end == std::string::npos && drop < text.size() && (text[drop] & 0xC0) == 0x80) ++drop;
+        text.erase(0, drop);
+    }
+    return utf8_or_empty(std::move(text));
+}
+
+// The whole report as UTF-8 text; "" when it is missing, unreadable, no regular file, larger than the
+// bound or not UTF-8.
+std::string read_report_text(const fs::path& path) {
+    auto bytes = read_outside_file(path, kMaxReadBytes);
+    if (!bytes) return {};
+    return utf8_or_empty(std::move(bytes).value());
+}
+
+// The value after each "--accessToken" (a game command line quoted in a log or report), as far as the
+// next white space.
+std::string redact_access_token_arguments(std::string text) {
+    constexpr std::string_view kFlag = "--accessToken";
+    constexpr std::string_view kRedacted = "[REDACTED]";
+    for (auto at = text.find(kFlag); at != std::string::npos; at = text.find(kFlag, at)) {
+        at += kFlag.size();
+        auto start = at;
+        while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
+        if (start == at) continue;  // "--accessTokenX" is some other word
+        auto end = start;
+        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+        if (end == start || text.compare(start, end - start, kRedacted) == 0) continue;
+        text.replace(start, end - start, kRedacted);
+        at = start + kRedacted.size();
+    }
+    return text;
+}
+
+// The tokens the console hides, and any token on a quoted game command line, hidden the same way.
+std::string redact_secrets(std::string text, const std::vector<std::string>& tokens) {
+    for (const auto& token : tokens) text = redact_token(text, token);
+    return redact_access_token_arguments(std::move(text));
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
@@ -121,13 +167,14 @@ std::vector<std::string> collect_log_tail(std::string_view log_text, std::size_t
     return {tail.rbegin(), tail.rend()};
 }
 
-CrashAnalysis analyze_crash(const DataDirs& dirs, std::string_view folder_name) {
+CrashAnalysis analyze_crash(const DataDirs& dirs, std::string_view folder_name,
+                            const std::vector<std::string>& tokens) {
     fs::path folder = instance_dir(dirs, folder_name);
     fs::path log_path = folder / "logs" / "latest.log";
     auto crash_path = newest_crash_report(folder / "crash-reports");
 
-    std::string log_text = read_text(log_path);
-    std::string crash_text = crash_path ? read_text(*crash_path) : std::string();
+    std::string log_text = redact_secrets(read_log_text(log_path), tokens);
+    std::string crash_text = crash_path ? redact_secrets(read_report_text(*crash_path), tokens) : std::string();
     std::string combined = crash_text + "\n" + log_text;
 
     CrashAnalysis out;
@@ -160,7 +207,11 @@ CrashAnalysis analyze_crash(const DataDirs& dirs, std::string_view folder_name) 
 Result<CrashAnalysis> get_crash_analysis(AppState& state, std::string instance_id) {
     auto folder = find_instance_folder_name(state, instance_id);
     if (!folder) return error(folder.error());
-    return analyze_crash(state.dirs, *folder);
+    std::vector<std::string> tokens;
+    for (const auto& [account_id, session] : *state.sessions.lock()) {
+        if (auto token = console_redaction(session)) tokens.push_back(std::move(*token));
+    }
+    return analyze_crash(state.dirs, *folder, tokens);
 }
 
 }  // namespace vorn

@@ -24,10 +24,14 @@ std::optional<std::string> find_description_line(std::string_view crash_text);
 // The last `limit` lines that are not blank, oldest first, untrimmed (carriage returns dropped).
 std::vector<std::string> collect_log_tail(std::string_view log_text, std::size_t limit = 20);
 
-// Never fails: missing or unreadable files count as empty.
-CrashAnalysis analyze_crash(const DataDirs& dirs, std::string_view folder_name);
+// Never fails: missing or unreadable files count as empty, as do pipes and devices in their place. The
+// log is read from its end (16 MiB at most), a larger report counts as unreadable. Every text of the
+// answer has each of `tokens`, and any value after "--accessToken", replaced by "[REDACTED]".
+CrashAnalysis analyze_crash(const DataDirs& dirs, std::string_view folder_name,
+                            const std::vector<std::string>& tokens = {});
 
-// Command: the analysis of the instance with this id, or "Instance not found".
+// Command: the analysis of the instance with this id, or "Instance not found"; the access tokens of the
+// sessions in memory are hidden as the console hides them.
 Result<CrashAnalysis> get_crash_analysis(AppState& state, std::string instance_id);
 
 }  // namespace vorn

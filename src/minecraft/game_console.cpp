@@ -29,6 +29,11 @@ void emit_game_log(EventSink& events, std::string_view instance_id, std::string_
     events.emit("game-log", to_compact_json(payload));
 }
 
+std::optional<std::string> console_redaction(const GameSession& session) {
+    if (session.is_microsoft && session.access_token.size() >= 9) return session.access_token;
+    return std::nullopt;
+}
+
 std::string redact_token(std::string_view line, std::string_view token) {
     if (token.empty()) return std::string(line);
     std::string out;

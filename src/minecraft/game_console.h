@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "lib/event_sink.h"
 #include "lib/running_games.h"
+#include "model/game_session.h"
 
 namespace vorn {
 
@@ -19,6 +20,10 @@ struct AppState;
 enum class GameStream { Output, Error };
 
 void emit_game_log(EventSink& events, std::string_view instance_id, std::string_view level, std::string_view line);
+
+// The token the console hides for a game started with `session`: a Microsoft session's access token long
+// enough not to match ordinary text; nothing for others.
+std::optional<std::string> console_redaction(const GameSession& session);
 
 // Every occurrence of `token`, left to right, replaced by "[REDACTED]".
 std::string redact_token(std::string_view line, std::string_view token);

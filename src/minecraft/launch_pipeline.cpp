@@ -185,11 +185,8 @@ Result<std::uint32_t> prepare_and_launch(AppState& state, const LaunchRequest& r
                          main_class + " · Java " + std::to_string(java->major));
     log("[Vorn] Launched " + instance.name + " (PID " + std::to_string(pid) + ")");
 
-    std::optional<std::string> redaction;
-    if (request.session.is_microsoft && request.session.access_token.size() >= 9) {
-        redaction = request.session.access_token;
-    }
-    start_game_followers(state.platform.events, id, redaction, stdout_fd, stderr_fd, state.running, process);
+    start_game_followers(state.platform.events, id, console_redaction(request.session), stdout_fd, stderr_fd,
+                         state.running, process);
     return pid;
 }
 

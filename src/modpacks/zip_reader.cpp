@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/outside_file.h"
+
 namespace vorn {
 namespace {
 
@@ -35,11 +37,13 @@ struct OpenEntry {
 }  // namespace
 
 std::unique_ptr<ZipReader> ZipReader::open(const std::filesystem::path& path, ZipOpenError& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = {true, std::strerror(errno)};
+    // A pipe or device picked as the archive is refused at once instead of blocking the import.
+    auto file = OutsideFile::open(path);
+    if (!file) {
+        error = {true, file.error()};
         return nullptr;
     }
+    int fd = file->release();
     int code = 0;
     zip_t* archive = zip_fdopen(fd, 0, &code);
     if (archive == nullptr) {

@@ -20,7 +20,8 @@ struct ZipOpenError {
 
 class ZipReader {
   public:
-    // Nothing when the file cannot be opened or read as a zip archive; `error` then says why.
+    // Nothing when the file cannot be opened or read as a zip archive; `error` then says why. Anything but a
+    // regular file (a pipe, a device, a folder) is refused at once: "<name> is not a regular file".
     static std::unique_ptr<ZipReader> open(const std::filesystem::path& path, ZipOpenError& error);
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;

@@ -5,8 +5,10 @@
 
 #include <filesystem>
 
+#include "lib/app_state.h"
 #include "lib/instance_dirs.h"
 #include "support/core_fixture.h"
+#include "support/special_files.h"
 #include "support/temp_home.h"
 
 namespace vorn {
@@ -112,6 +114,67 @@ TEST_F(CrashAnalysisTest, TailKeepsLastTwentyNonBlankLinesAndBadUtf8CountsAsNoLo
     EXPECT_FALSE(a.has_log);
     EXPECT_TRUE(a.tail.empty());
     EXPECT_EQ(a.cause, "No game log found yet.");
+}
+
+// A pipe or a link to an endless device in place of the log or a report reads as an empty file, at once.
+TEST_F(CrashAnalysisTest, PipesAndDevicesReadAsEmpty) {
+    const fs::path log_path = folder / "logs" / "latest.log";
+    const fs::path report = folder / "crash-reports" / "crash-2025-01-01_10.00.00-client.txt";
+    for (bool log_is_pipe : {true, false}) {
+        fs::remove_all(folder);
+        std::vector<fs::path> fifos{report};
+        testing::make_fifo(report);
+        if (log_is_pipe) {
+            testing::make_fifo(log_path);
+            fifos.push_back(log_path);
+        } else {
+            testing::link_to_zero_device(log_path);
+        }
+        CrashAnalysis a;
+        ASSERT_TRUE(testing::answers_within([&] { a = analyze_crash(dirs, "Pack"); }, fifos));
+        EXPECT_FALSE(a.has_log);
+        EXPECT_TRUE(a.has_crash);
+        EXPECT_EQ(a.crash_path, report.string());
+        EXPECT_EQ(a.cause, "No game log found yet.");
+        EXPECT_TRUE(a.tail.empty());
+    }
+
+    // A log larger than what is read gives its last lines, also when the cut falls inside a character.
+    fs::remove_all(folder);
+    std::string big = "first line\n";
+    for (int i = 0; i < (17 << 20) / 3; ++i) big += "\xe2\x82\xac";
+    log(big + "\nthe end\n");
+    CrashAnalysis a = analyze_crash(dirs, "Pack");
+    EXPECT_TRUE(a.has_log);
+    ASSERT_FALSE(a.tail.empty());
+    EXPECT_EQ(a.tail.back(), "the end");
+}
+
+// The session's access token, and any value after "--accessToken", never reach the page in the clear.
+TEST(CrashAnalysisCommand, HidesAccessTokens) {
+    testing::CoreFixture core;
+    GameSession session;
+    session.username = "Steve";
+    session.access_token = "eyJsession.token-123456";
+    session.is_microsoft = true;
+    core.state().sessions.lock()->emplace("ms-1", session);
+    const auto folder = instance_dir(core.state().dirs, core.state().instances.lock()->front().folder_name);
+    write_file(folder / "logs" / "latest.log",
+               "[main/INFO]: Launching with --username Steve --accessToken eyJsession.token-123456 --version 1\n"
+               "[main/INFO]: token again eyJsession.token-123456\n"
+               "[main/INFO]: an earlier run: --accessToken  eyJold.token-999 --userType msa\n");
+    write_file(folder / "crash-reports" / "crash-1.txt", "Description: failed for eyJsession.token-123456\n");
+
+    auto reply = core.call("get_crash_analysis", R"({"instanceId":"vorn-default"})");
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(reply.body.find("eyJsession"), std::string::npos) << reply.body;
+    EXPECT_EQ(reply.body.find("eyJold"), std::string::npos) << reply.body;
+    auto a = analyze_crash(core.state().dirs, core.state().instances.lock()->front().folder_name,
+                           {"eyJsession.token-123456"});
+    EXPECT_THAT(a.tail, ElementsAre("[main/INFO]: Launching with --username Steve --accessToken [REDACTED] --version 1",
+                                    "[main/INFO]: token again [REDACTED]",
+                                    "[main/INFO]: an earlier run: --accessToken  [REDACTED] --userType msa"));
+    EXPECT_EQ(a.cause, "Description: failed for [REDACTED]");
 }
 
 TEST(CrashAnalysisCommand, AnswersTheRecordOrInstanceNotFound) {

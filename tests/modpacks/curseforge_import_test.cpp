@@ -2,8 +2,11 @@
 // warnings, events, and the archive command's choice between the two kinds.
 #include "modpacks/curseforge_import.h"
 
+#include <optional>
+
 #include "modpack_fixture.h"
 #include "modpacks/archive_import_command.h"
+#include "support/special_files.h"
 
 namespace vorn::testing {
 namespace {
@@ -247,6 +250,22 @@ TEST_F(CurseForgeImport, ArchiveKindAndTheListAfterwards) {
     auto list = state().instances.lock();
     ASSERT_EQ(list->size(), 1u);
     EXPECT_EQ(list->front(), imported->instance);
+}
+
+// A pipe or a device picked as the archive answers at once, whichever kind its name suggests.
+TEST_F(CurseForgeImport, AnArchiveThatIsNoRegularFileIsRefusedAtOnce) {
+    const std::vector<std::filesystem::path> fifos = {scratch("pipe.zip"), scratch("pipe.mrpack")};
+    for (const auto& fifo : fifos) make_fifo(fifo);
+    link_to_zero_device(scratch("zero.zip"));
+    for (const auto& path : {fifos[0], fifos[1], scratch("zero.zip")}) {
+        std::optional<Result<ImportResult>> result;
+        ASSERT_TRUE(answers_within([&] { result = import_modpack_archive(state(), path.string()); }, fifos))
+            << path;
+        ASSERT_FALSE(*result);
+        EXPECT_EQ(result->error(), path.filename().string() + " is not a regular file");
+    }
+    EXPECT_TRUE(instance_folders().empty());
+    EXPECT_TRUE(state().instances.lock()->empty());
 }
 
 TEST(CurseForgeRules, LoadersReferencesAndCdnAddresses) {
