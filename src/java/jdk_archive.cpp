@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/extraction_guard.h"
 #include "lib/safe_path.h"
 
 namespace vorn {
@@ -103,13 +104,17 @@ struct DirResult {
     Outcome outcome;
 };
 
-// Opens the folder `parts[0..count)` below `root`, one real folder at a time (never through a link),
-// creating the missing ones when `create` is set.
-DirResult open_folder(int root, const std::vector<std::string>& parts, std::size_t count, bool create) {
+// Opens the folder `parts[0..count)` below `root` (the folder `base`), one real folder at a time (never
+// through a link), creating the missing ones when `guard` is given and recording them there.
+DirResult open_folder(int root, const std::filesystem::path& base, const std::vector<std::string>& parts,
+                      std::size_t count, ExtractionGuard* guard) {
+    const bool create = guard != nullptr;
     Fd current(::dup(root));
     if (current.fd < 0) return {Fd{}, Outcome::fail(system_text(errno))};
+    std::filesystem::path at = base;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& part = parts[i];
+        at /= part;
         switch (look(current.fd, part)) {
             case Found::Link:
                 return {Fd{}, Outcome::skip()};
@@ -117,8 +122,10 @@ DirResult open_folder(int root, const std::vector<std::string>& parts, std::size
                 return {Fd{}, create ? Outcome::fail(system_text(ENOTDIR)) : Outcome::skip()};
             case Found::Missing:
                 if (!create) return {Fd{}, Outcome::skip()};
-                if (::mkdirat(current.fd, part.c_str(), 0755) != 0 && errno != EEXIST) {
-                    return {Fd{}, Outcome::fail(system_text(errno))};
+                if (::mkdirat(current.fd, part.c_str(), 0755) != 0) {
+                    if (errno != EEXIST) return {Fd{}, Outcome::fail(system_text(errno))};
+                } else {
+                    guard->made(at);
                 }
                 break;
             case Found::Directory:
@@ -168,10 +175,14 @@ bool link_stays_inside(std::string_view text, std::size_t depth) {
     return descended;
 }
 
-Outcome write_file(archive* reader, archive_entry* entry, int dir, const std::string& name) {
+Outcome write_file(archive* reader, archive_entry* entry, int dir, const std::filesystem::path& path,
+                   ExtractionGuard& guard) {
+    const std::string name = path.filename().string();
     if (auto cleared = clear_leaf(dir, name); cleared.failure) return cleared;
     Fd file(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.fd < 0) return Outcome::fail(system_text(errno));
+    guard.made(path);
+    std::uint64_t end = 0;  // the file's length so far: holes of a sparse entry count as written
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
@@ -179,6 +190,12 @@ Outcome write_file(archive* reader, archive_entry* entry, int dir, const std::st
         int r = archive_read_data_block(reader, &block, &size, &offset);
         if (r == ARCHIVE_EOF) break;
         if (r < ARCHIVE_WARN) return Outcome::fail(archive_error_string(reader) ? archive_error_string(reader) : "");
+        if (offset < 0) return Outcome::fail(system_text(EINVAL));
+        std::uint64_t block_end = static_cast<std::uint64_t>(offset) + size;
+        if (block_end > end) {
+            if (auto admitted = guard.admit(block_end - end); !admitted) return Outcome::fail(admitted.error());
+            end = block_end;
+        }
         const char* data = static_cast<const char*>(block);
         while (size > 0) {
             ssize_t n = ::pwrite(file.fd, data, size, offset);
@@ -190,8 +207,12 @@ Outcome write_file(archive* reader, archive_entry* entry, int dir, const std::st
         }
     }
     // A sparse file may end in a hole.
-    if (archive_entry_size_is_set(entry) && ::ftruncate(file.fd, archive_entry_size(entry)) != 0) {
-        return Outcome::fail(system_text(errno));
+    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0) {
+        auto size = static_cast<std::uint64_t>(archive_entry_size(entry));
+        if (size > end) {
+            if (auto admitted = guard.admit(size - end); !admitted) return Outcome::fail(admitted.error());
+        }
+        if (::ftruncate(file.fd, archive_entry_size(entry)) != 0) return Outcome::fail(system_text(errno));
     }
     // Executable bits stay (bin/java must run); setuid, setgid and write access for others do not.
     if (::fchmod(file.fd, archive_entry_perm(entry) & 0755) != 0) return Outcome::fail(system_text(errno));
@@ -199,7 +220,8 @@ Outcome write_file(archive* reader, archive_entry* entry, int dir, const std::st
     return Outcome::ok();
 }
 
-Outcome extract_entry(archive* reader, archive_entry* entry, const std::filesystem::path& target, int root) {
+Outcome extract_entry(archive* reader, archive_entry* entry, const std::filesystem::path& target, int root,
+                      ExtractionGuard& guard) {
     auto parts = entry_parts(target, archive_entry_pathname(entry));
     if (!parts) return Outcome::skip();
     const std::string& leaf = parts->back();
@@ -209,15 +231,17 @@ Outcome extract_entry(archive* reader, archive_entry* entry, const std::filesyst
         return Outcome::skip();  // devices, FIFOs and sockets
     }
 
-    auto parent = open_folder(root, *parts, parts->size() - 1, true);
+    auto parent = open_folder(root, target, *parts, parts->size() - 1, &guard);
     if (parent.outcome.skipped || parent.outcome.failure) return parent.outcome;
     int dir = parent.dir.fd;
+    std::filesystem::path path = target;
+    for (const auto& part : *parts) path /= part;
 
     if (hardlink != nullptr) {
         // Only to a regular file already inside the target, reached without links.
         auto source = entry_parts(target, hardlink);
         if (!source) return Outcome::skip();
-        auto source_dir = open_folder(root, *source, source->size() - 1, false);
+        auto source_dir = open_folder(root, target, *source, source->size() - 1, nullptr);
         if (source_dir.outcome.skipped || source_dir.outcome.failure) return Outcome::skip();
         struct stat info {};
         if (::fstatat(source_dir.dir.fd, source->back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -233,12 +257,13 @@ Outcome extract_entry(archive* reader, archive_entry* entry, const std::filesyst
         if (::linkat(source_dir.dir.fd, source->back().c_str(), dir, leaf.c_str(), 0) != 0) {
             return Outcome::fail(system_text(errno));
         }
+        guard.made(path);
         return Outcome::ok();
     }
 
     switch (type) {
         case AE_IFDIR: {
-            auto made = open_folder(dir, {leaf}, 1, true);
+            auto made = open_folder(dir, path.parent_path(), {leaf}, 1, &guard);
             return made.outcome;
         }
         case AE_IFLNK: {
@@ -247,18 +272,21 @@ Outcome extract_entry(archive* reader, archive_entry* entry, const std::filesyst
             if (look(dir, leaf) == Found::Directory) return Outcome::skip();
             if (auto cleared = clear_leaf(dir, leaf); cleared.failure) return cleared;
             if (::symlinkat(text, dir, leaf.c_str()) != 0) return Outcome::fail(system_text(errno));
+            guard.made(path);
             return Outcome::ok();
         }
         default:
-            return write_file(reader, entry, dir, leaf);
+            return write_file(reader, entry, dir, path, guard);
     }
 }
 
 }  // namespace
 
-Status extract_jdk_archive(const std::filesystem::path& archive_path, const std::filesystem::path& target) {
+Status extract_jdk_archive(const std::filesystem::path& archive_path, const std::filesystem::path& target,
+                          const ExtractionLimits& limits) {
     Fd input(::open(archive_path.c_str(), O_RDONLY | O_CLOEXEC));
     if (input.fd < 0) return error(system_text(errno));
+    ExtractionGuard guard(limits, archive_file_size(input.fd));
 
     std::error_code ec;
     std::filesystem::create_directories(target, ec);
@@ -289,8 +317,11 @@ Status extract_jdk_archive(const std::filesystem::path& archive_path, const std:
             return error(reader_text());
         }
         first = false;
-        Outcome outcome = extract_entry(reader.get(), entry, target, root.fd);
-        if (outcome.failure) return error(*outcome.failure);
+        Outcome outcome = extract_entry(reader.get(), entry, target, root.fd, guard);
+        if (outcome.failure) {
+            if (guard.refused()) guard.discard();
+            return error(*outcome.failure);
+        }
     }
     return ok_status();
 }

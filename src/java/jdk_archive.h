@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/result.h"
+#include "lib/extraction_guard.h"
 
 namespace vorn {
 
@@ -11,7 +12,9 @@ namespace vorn {
 // `target`, and devices, FIFOs and sockets are skipped. Files get their mode masked with 0755; owners
 // and times are not restored. Existing files are replaced. Errors: "Invalid Java zip: {reader text}"
 // when the file is no such archive, else the reader's or the file system's own text; what was written
-// before a failure stays.
-Status extract_jdk_archive(const std::filesystem::path& archive, const std::filesystem::path& target);
+// before a failure stays, except when the archive unpacks past `limits`: then the guard's text is the
+// error and everything this extraction made is removed again.
+Status extract_jdk_archive(const std::filesystem::path& archive, const std::filesystem::path& target,
+                           const ExtractionLimits& limits = kJdkExtraction);
 
 }  // namespace vorn

@@ -167,12 +167,19 @@ Result<std::string> install_assets(const GameFilesContext& c, const nlohmann::js
     return index_id;
 }
 
-void unpack_natives(const fs::path& archive, const fs::path& natives) {
+Status unpack_natives(const fs::path& archive, const fs::path& natives, const ExtractionLimits& limits) {
+    int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ok_status();
+    ExtractionGuard guard(limits, archive_file_size(fd));
     int open_error = 0;
-    zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &open_error);
-    if (zip == nullptr) return;
+    zip_t* zip = zip_fdopen(fd, ZIP_RDONLY, &open_error);
+    if (zip == nullptr) {
+        ::close(fd);  // zip_fdopen keeps the descriptor only on success
+        return ok_status();
+    }
+    Status outcome = ok_status();
     zip_int64_t count = zip_get_num_entries(zip, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
+    for (zip_int64_t i = 0; i < count && outcome; ++i) {
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) continue;
@@ -185,17 +192,21 @@ void unpack_natives(const fs::path& archive, const fs::path& natives) {
         zip_file_t* entry = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
         if (entry == nullptr) continue;
         // Never through a link: the folder was made empty by us, but be sure.
-        int fd = ::open(destination->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) {
+        int out = ::open(destination->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (out >= 0) {
+            guard.made(*destination);
             char buffer[65536];
             for (zip_int64_t got; (got = zip_fread(entry, buffer, sizeof buffer)) > 0;) {
-                if (::write(fd, buffer, static_cast<std::size_t>(got)) != got) break;
+                outcome = guard.admit(static_cast<std::uint64_t>(got));
+                if (!outcome || ::write(out, buffer, static_cast<std::size_t>(got)) != got) break;
             }
-            ::close(fd);
+            ::close(out);
         }
         zip_fclose(entry);
     }
     zip_discard(zip);
+    if (guard.refused()) guard.discard();
+    return outcome;
 }
 
 Result<std::vector<std::string>> install_libraries(const GameFilesContext& c, const nlohmann::json& version_document,
@@ -254,7 +265,9 @@ Result<std::vector<std::string>> install_libraries(const GameFilesContext& c, co
             auto path = fetch(*string_member(&classifier, "path"), *string_member(&classifier, "url"),
                               string_member(&classifier, "sha1"));
             if (!path) return error(path.error());
-            unpack_natives(*path, natives);
+            if (auto unpacked = unpack_natives(*path, natives, c.natives_limits); !unpacked) {
+                return error(unpacked.error());
+            }
         }
     }
     return class_path.take();

@@ -12,6 +12,7 @@
 
 #include "base/result.h"
 #include "lib/event_sink.h"
+#include "lib/extraction_guard.h"
 #include "net/http_client.h"
 #include "net/verified_download.h"
 
@@ -28,6 +29,7 @@ struct GameFilesContext {
     std::string default_repository;  // for Maven coordinates without their own "url"
     DownloadOptions download;
     std::size_t max_in_flight = 16;  // asset downloads at once
+    ExtractionLimits natives_limits = kNativesExtraction;  // for each native archive
 };
 
 // "Unsafe path in game metadata: {path}".
@@ -51,7 +53,8 @@ Result<std::string> install_assets(const GameFilesContext& context, const nlohma
 
 // Recreates the instance's "natives" folder empty (a link there is removed, never followed), downloads
 // the allowed libraries and native archives of the document and the profile, unpacks the natives, and
-// gives the class path so far (the real bytes of each path).
+// gives the class path so far (the real bytes of each path). A native archive that unpacks past its
+// limits ends the launch.
 Result<std::vector<std::string>> install_libraries(const GameFilesContext& context,
                                                    const nlohmann::json& version_document,
                                                    const std::optional<nlohmann::json>& loader_profile);
@@ -61,8 +64,9 @@ Status install_client(const GameFilesContext& context, const nlohmann::json& ver
                       std::vector<std::string>& class_path);
 
 // Writes every file entry of the zip at `archive` flat into `natives` (only the last name component
-// counts; META-INF, folders and unusable names are skipped). Never fails: what cannot be read or
-// written is skipped.
-void unpack_natives(const std::filesystem::path& archive, const std::filesystem::path& natives);
+// counts; META-INF, folders and unusable names are skipped). What cannot be read or written is skipped;
+// only an archive that unpacks past `limits` fails, with the guard's text, and what it wrote is removed.
+Status unpack_natives(const std::filesystem::path& archive, const std::filesystem::path& natives,
+                      const ExtractionLimits& limits = kNativesExtraction);
 
 }  // namespace vorn

@@ -1,7 +1,5 @@
 #include "modpacks/archive_overrides.h"
 
-#include <system_error>
-
 #include "lib/safe_path.h"
 
 namespace vorn {
@@ -11,7 +9,9 @@ bool is_folder_entry(std::string_view name) {
 }
 
 Result<std::uint64_t> extract_overrides(ZipReader& archive, const std::vector<std::string>& prefixes,
-                                        const std::filesystem::path& folder) {
+                                        const std::filesystem::path& folder, std::uint64_t archive_bytes,
+                                        const ExtractionLimits& limits) {
+    ExtractionGuard guard(limits, archive_bytes);
     std::uint64_t written = 0;
     for (std::uint64_t i = 0; i < archive.size(); ++i) {
         if (auto opened = archive.check_open(i); !opened) return error(opened.error());
@@ -30,10 +30,11 @@ Result<std::uint64_t> extract_overrides(ZipReader& archive, const std::vector<st
         if (archive.is_special(i)) continue;
         auto target = safe_join(folder, rest);
         if (!target) continue;
-        std::error_code ec;
-        std::filesystem::create_directories(target->parent_path(), ec);
-        if (ec) return error(ec.message());
-        if (auto copied = archive.copy_to(i, *target); !copied) return error(copied.error());
+        if (auto made = guard.make_folders(folder, target->parent_path()); !made) return error(made.error());
+        if (auto copied = archive.copy_to(i, *target, guard); !copied) {
+            if (guard.refused()) guard.discard();
+            return error(copied.error());
+        }
         ++written;
     }
     return written;

@@ -187,7 +187,8 @@ std::string curseforge_cdn_url(const std::string& cdn_base, std::uint64_t file_i
 }
 
 Result<ImportResult> import_curseforge_zip(AppState& state, const std::filesystem::path& archive,
-                                           const std::string& api_key, std::uint32_t default_ram_mb) {
+                                           const std::string& api_key, std::uint32_t default_ram_mb,
+                                           const ExtractionLimits& overrides_limits) {
     struct stat info;
     if (::stat(archive.c_str(), &info) != 0) return error("CurseForge modpack zip not found.");
 
@@ -240,7 +241,8 @@ Result<ImportResult> import_curseforge_zip(AppState& state, const std::filesyste
     if (ec) return error(ec.message());
 
     emit_import_progress(state, job_id, kSource, "Extracting", 18, "Extracting CurseForge overrides...");
-    auto overrides = extract_overrides(*zip, {overrides_folder + "/"}, folder);
+    auto overrides = extract_overrides(*zip, {overrides_folder + "/"}, folder,
+                                       static_cast<std::uint64_t>(info.st_size), overrides_limits);
     if (!overrides) return error(overrides.error());
 
     std::vector<CurseForgeFileRef> refs;

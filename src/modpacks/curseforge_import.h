@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "lib/extraction_guard.h"
 #include "model/modrinth_results.h"
 
 namespace vorn {
@@ -24,7 +25,8 @@ struct CurseForgeFileRef {
 // every referenced file (at most 6 at once), reporting "import-progress". `api_key` is already trimmed;
 // empty means the project-files service alone. Does not touch the instance list.
 Result<ImportResult> import_curseforge_zip(AppState& state, const std::filesystem::path& archive,
-                                           const std::string& api_key, std::uint32_t default_ram_mb);
+                                           const std::string& api_key, std::uint32_t default_ram_mb,
+                                           const ExtractionLimits& overrides_limits = kModpackExtraction);
 
 // `name` when given, else the archive's file stem, else "CurseForge Pack".
 std::string default_curseforge_pack_name(const std::optional<std::string>& name,

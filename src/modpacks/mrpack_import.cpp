@@ -114,7 +114,8 @@ Result<ImportResult> import_mrpack(AppState& state, const std::filesystem::path&
     if (ec) return error(ec.message());
 
     emit_import_progress(state, job_id, kSource, "Extracting", 22, "Extracting modpack overrides...");
-    auto overrides = extract_overrides(*zip, {"overrides/", "client-overrides/"}, folder);
+    auto overrides = extract_overrides(*zip, {"overrides/", "client-overrides/"}, folder,
+                                       static_cast<std::uint64_t>(info.st_size), options.overrides_limits);
     if (!overrides) return error(overrides.error());
 
     const auto files = kept_files(index, folder);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "lib/extraction_guard.h"
 #include "model/modrinth_results.h"
 
 namespace vorn {
@@ -18,6 +19,8 @@ struct MrpackImportOptions {
     std::optional<std::string> summary;    // used when not empty
     // The name used when the index has none, in place of the archive's file stem.
     std::optional<std::string> fallback_name;
+    // What the overrides may unpack to.
+    ExtractionLimits overrides_limits = kModpackExtraction;
 };
 
 // Reads the archive, creates the instance folder, copies the overrides, downloads the listed files

@@ -100,13 +100,14 @@ Result<std::string> ZipReader::read_all(std::uint64_t index, std::uint64_t limit
     }
     OpenEntry entry(zip_fopen_index(archive_, index, 0));
     if (entry.file == nullptr) return error(zip_error_strerror(zip_get_error(archive_)));
+    ExtractionGuard guard(ExtractionLimits{limit, 0, 0}, 0);
     std::string text;
     char buffer[kPiece];
     for (;;) {
         auto n = zip_fread(entry.file, buffer, sizeof buffer);
         if (n < 0) return error(entry.error_text());
         if (n == 0) break;
-        if (text.size() + static_cast<std::uint64_t>(n) > limit) {
+        if (!guard.admit(static_cast<std::uint64_t>(n))) {
             too_large = true;
             return error("too large");
         }
@@ -115,11 +116,12 @@ Result<std::string> ZipReader::read_all(std::uint64_t index, std::uint64_t limit
     return text;
 }
 
-Status ZipReader::copy_to(std::uint64_t index, const std::filesystem::path& target) {
+Status ZipReader::copy_to(std::uint64_t index, const std::filesystem::path& target, ExtractionGuard& guard) {
     OpenEntry entry(zip_fopen_index(archive_, index, 0));
     if (entry.file == nullptr) return error(zip_error_strerror(zip_get_error(archive_)));
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return error(std::strerror(errno));
+    guard.made(target);
     char buffer[kPiece];
     std::string failure;
     for (;;) {
@@ -129,6 +131,10 @@ Status ZipReader::copy_to(std::uint64_t index, const std::filesystem::path& targ
             break;
         }
         if (n == 0) break;
+        if (auto admitted = guard.admit(static_cast<std::uint64_t>(n)); !admitted) {
+            failure = admitted.error();
+            break;
+        }
         std::string_view rest(buffer, static_cast<std::size_t>(n));
         while (!rest.empty() && failure.empty()) {
             auto written = ::write(fd, rest.data(), rest.size());

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "lib/extraction_guard.h"
 
 struct zip;
 
@@ -41,9 +42,10 @@ class ZipReader {
     // The whole entry, read in pieces. `too_large` is set (and an error returned) when the entry declares
     // or yields more than `limit` bytes; no buffer is sized from the declared size.
     Result<std::string> read_all(std::uint64_t index, std::uint64_t limit, bool& too_large);
-    // Streams the entry into `target`, created or truncated (never through a link). File errors give the
-    // system's text, archive errors the reader's.
-    Status copy_to(std::uint64_t index, const std::filesystem::path& target);
+    // Streams the entry into `target`, created or truncated (never through a link), counting every piece
+    // with `guard` before it is written. File errors give the system's text, archive errors the reader's,
+    // a limit passed the guard's.
+    Status copy_to(std::uint64_t index, const std::filesystem::path& target, ExtractionGuard& guard);
 
   private:
     explicit ZipReader(struct zip* archive) : archive_(archive) {}

@@ -225,5 +225,19 @@ TEST_F(GameFilesTest, LibrariesClassPathOrderNativesAndClient) {
     EXPECT_FALSE(fs::exists(game / "escape.so"));
 }
 
+TEST_F(GameFilesTest, ANativeArchiveThatInflatesPastTheLimitsEndsTheLaunchAndIsRemoved) {
+    std::string bomb = test::zip_bytes({{"libfirst.so", "first"}, {"deep/zeros.so", std::string(16 << 20, '\0')}});
+    fake.on("GET", "/natives/bomb.jar", FakeResponse::bytes(bomb));
+    json doc = {{"libraries",
+                 {{{"downloads",
+                    {{"classifiers", {{"natives-linux", {{"path", "n/bomb.jar"}, {"url", fake.url("/natives/bomb.jar")}}}}}}}}}}};
+    auto c = context();
+    c.natives_limits = {kNativesExtraction.max_bytes, kMiB, 50};
+    auto class_path = install_libraries(c, doc, std::nullopt);
+    ASSERT_FALSE(class_path);
+    EXPECT_EQ(class_path.error(), "Archive refused: it unpacks to more than 50 times its size");
+    EXPECT_TRUE(fs::is_empty(instance / "natives"));
+}
+
 }  // namespace
 }  // namespace vorn

@@ -7,6 +7,7 @@
 #include "modpack_fixture.h"
 #include "modpacks/archive_import_command.h"
 #include "support/special_files.h"
+#include "support/zip_fixture.h"
 
 namespace vorn::testing {
 namespace {
@@ -228,6 +229,20 @@ TEST_F(CurseForgeImport, Failures) {
         EXPECT_EQ(events_->snapshot().size() - before, c.events);
     }
     EXPECT_TRUE(instance_folders().empty());
+}
+
+TEST_F(CurseForgeImport, OverridesThatInflatePastTheLimitsAreRefusedAndRemoved) {
+    auto path = scratch("bomb.zip");
+    write_file(path, test::zip_bytes({{"manifest.json", json{{"name", "Bomb"}}.dump()},
+                                      {"overrides/config/a.txt", "written first"},
+                                      {"overrides/zeros.bin", std::string(16 << 20, '\0')}}));
+    auto result = import_curseforge_zip(state(), path, "", 4096, {kModpackExtraction.max_bytes, kMiB, 50});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Archive refused: it unpacks to more than 50 times its size");
+    auto folder = dirs_.instances / "Bomb";
+    EXPECT_FALSE(std::filesystem::exists(folder / "config"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "zeros.bin"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "mods"));  // made before the overrides, as for any import
 }
 
 TEST_F(CurseForgeImport, ArchiveKindAndTheListAfterwards) {

@@ -9,6 +9,7 @@
 
 #include "modpack_fixture.h"
 #include "net/digest.h"
+#include "support/zip_fixture.h"
 
 namespace vorn::testing {
 namespace {
@@ -220,6 +221,35 @@ TEST_F(MrpackImport, AnIndexLargerThanTheLimitIsRefusedWhileReading) {
     auto result = import_mrpack(state(), path, 4096);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Invalid .mrpack archive: modrinth.index.json is too large");
+}
+
+// Deflated zeros inflate about a thousandfold: past the ceiling or the ratio the import stops with the
+// guard's text, and the files and folders the extraction wrote are gone again.
+TEST_F(MrpackImport, OverridesThatInflatePastTheLimitsAreRefusedAndRemoved) {
+    auto path = scratch("bomb.mrpack");
+    write_file(path, test::zip_bytes({{"modrinth.index.json", json{{"name", "Bomb"}}.dump()},
+                                      {"overrides/config/a.txt", "written first"},
+                                      {"overrides/config/deep/zeros.bin", std::string(16 << 20, '\0')},
+                                      {"overrides/later.txt", "never reached"}}));
+    ASSERT_LT(std::filesystem::file_size(path), 100u * 1024);
+    struct Case {
+        ExtractionLimits limits;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{4 * kMiB, 0, 0}, "Archive refused: it unpacks to more than 4 MB"},
+        {{kModpackExtraction.max_bytes, kMiB, 50}, "Archive refused: it unpacks to more than 50 times its size"},
+    };
+    for (const auto& c : cases) {
+        MrpackImportOptions options;
+        options.overrides_limits = c.limits;
+        auto result = import_mrpack(state(), path, 4096, options);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), c.error);
+    }
+    for (const auto& folder : instance_folders()) {
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << folder;
+    }
 }
 
 // Hostile archives: nothing is written outside the new folder, no link is made, no refused path is
