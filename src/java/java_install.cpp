@@ -1,6 +1,9 @@
 #include "java/java_install.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -29,6 +32,17 @@ namespace vorn {
 namespace {
 
 namespace fs = std::filesystem;
+
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int value) : fd(value) {}
+    Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Fd& operator=(Fd&&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 bool supported_major(std::uint32_t major) { return major == 8 || major == 17 || major == 21 || major == 25; }
 
@@ -64,13 +78,15 @@ bool is_hex_sha256(const std::string& text) {
 std::string text_or_empty(const nlohmann::json& value) { return value.is_string() ? value.get<std::string>() : ""; }
 
 // The SHA-256 that Adoptium publishes for the archive the binary address gives.
-Result<std::string> published_checksum(const HttpClient& client, const std::string& base, std::uint32_t major) {
+Result<std::string> published_checksum(const HttpClient& client, const std::string& base, std::uint32_t major,
+                                       std::chrono::seconds stall_limit) {
     std::string m = std::to_string(major);
     auto request = HttpRequest::get(base + "/v3/assets/latest/" + m + "/hotspot")
                        .with_query("architecture", std::string(host::adoptium_arch))
                        .with_query("image_type", "jdk")
                        .with_query("os", std::string(host::adoptium_os))
                        .with_query("vendor", "eclipse");
+    request.stall_timeout = stall_limit;
     auto answer = client.send(request);
     if (!answer) return error("Failed downloading Java " + m + ": " + answer.error());
     if (!answer->success()) return error("Adoptium returned HTTP " + status_text(answer->status) + " for Java " + m);
@@ -125,7 +141,8 @@ struct ArchiveFile {
 
 // Streams the archive to `file`, hashing it on the way, with progress from 5 to 85.
 Status download_archive(const HttpClient& client, const std::string& url, std::uint32_t major, const fs::path& file,
-                        const std::string& expected_sha256, const JavaInstallProgress& progress) {
+                        const std::string& expected_sha256, const JavaInstallProgress& progress,
+                        std::chrono::seconds stall_limit) {
     std::string m = std::to_string(major);
     ArchiveFile out;
     Hasher hasher(DigestKind::Sha256);
@@ -135,8 +152,10 @@ Status download_archive(const HttpClient& client, const std::string& url, std::u
     std::uint64_t received = 0;
     std::uint64_t last_reported = 5;
 
+    auto request = HttpRequest::get(url);
+    request.stall_timeout = stall_limit;
     auto outcome = client.stream(
-        HttpRequest::get(url),
+        request,
         [&](const HttpResponseHead& head) {
             if (!head.success()) {
                 bad_status = head.status;
@@ -180,6 +199,57 @@ Status download_archive(const HttpClient& client, const std::string& url, std::u
     return ok_status();
 }
 
+// Work folders of the runtimes folder: ".jdk-<major>.partial-XXXXXX" while an archive is unpacked, and
+// the old content of the target after it was swapped out. The holder keeps an flock on its work folder,
+// so that another launcher process never removes one that is still being filled.
+std::string work_folder_prefix(std::uint32_t major) { return ".jdk-" + std::to_string(major) + "."; }
+
+void remove_install_leftovers(const fs::path& runtimes, std::uint32_t major) {
+    const std::string prefix = work_folder_prefix(major);
+    std::error_code ec;
+    std::vector<fs::path> leftovers;
+    for (fs::directory_iterator it(runtimes, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        if (it->path().filename().string().starts_with(prefix)) leftovers.push_back(it->path());
+    }
+    for (const auto& leftover : leftovers) {
+        Fd folder(::open(leftover.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.fd >= 0 && ::flock(folder.fd, LOCK_EX | LOCK_NB) != 0) continue;  // still being filled
+        fs::remove_all(leftover, ec);
+    }
+}
+
+// A fresh work folder for `major`, held (flock) for as long as the returned descriptor stays open.
+struct WorkFolder {
+    fs::path path;
+    Fd held;
+};
+
+Result<WorkFolder> make_work_folder(const fs::path& runtimes, std::uint32_t major) {
+    std::string pattern = (runtimes / (work_folder_prefix(major) + "partial-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) return error(std::strerror(errno));
+    WorkFolder work{fs::path(pattern), Fd(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))};
+    if (work.held.fd < 0 || ::flock(work.held.fd, LOCK_EX) != 0 || ::fchmod(work.held.fd, 0755) != 0) {
+        std::string text = std::strerror(errno);
+        std::error_code ec;
+        fs::remove_all(work.path, ec);
+        return error(text);
+    }
+    return work;
+}
+
+// Puts the complete work folder in the target's place in one step. A target that is there already (an
+// empty folder, or files without a working runtime) is swapped out and removed afterwards.
+Status put_in_place(const fs::path& work, const fs::path& target) {
+    if (::rename(work.c_str(), target.c_str()) == 0) return ok_status();
+    if (errno != ENOTEMPTY && errno != EEXIST) return error(std::strerror(errno));
+    if (::renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+        return error(std::strerror(errno));
+    }
+    std::error_code ec;
+    fs::remove_all(work, ec);  // now the old content; a leftover is removed by the next install
+    return ok_status();
+}
+
 }  // namespace
 
 std::string java_download_detail(std::uint32_t major, std::uint64_t bytes, std::uint64_t total) {
@@ -187,7 +257,10 @@ std::string java_download_detail(std::uint32_t major, std::uint64_t bytes, std::
            megabytes_text(total) + " MB)";
 }
 
-Result<JavaRuntimeInfo> install_temurin_jdk(AppState& state, std::uint32_t major, const JavaInstallProgress& report) {
+bool is_java_install_work_folder(std::string_view name) { return name.starts_with(".jdk-"); }
+
+Result<JavaRuntimeInfo> install_temurin_jdk(AppState& state, std::uint32_t major, const JavaInstallProgress& report,
+                                            std::chrono::seconds stall_limit) {
     std::string m = std::to_string(major);
     if (!supported_major(major)) return error("Unsupported Java major version: " + m);
     auto progress = [&](std::uint32_t percent, const std::string& detail) {
@@ -196,6 +269,7 @@ Result<JavaRuntimeInfo> install_temurin_jdk(AppState& state, std::uint32_t major
     ProcessStarter& processes = *state.platform.processes;
     const fs::path target = state.dirs.runtimes / ("jdk-" + m);
     std::lock_guard serialised(install_lock(target));
+    remove_install_leftovers(state.dirs.runtimes, major);
 
     std::error_code ec;
     if (fs::exists(target, ec)) {
@@ -208,7 +282,7 @@ Result<JavaRuntimeInfo> install_temurin_jdk(AppState& state, std::uint32_t major
     auto client = HttpClient::create(HttpProfile::java_download());
     if (!client) return error(client.error());
     const std::string& base = state.endpoints().adoptium;
-    auto checksum = published_checksum(**client, base, major);
+    auto checksum = published_checksum(**client, base, major, stall_limit);
     if (!checksum) return error(checksum.error());
 
     auto temp_dir = create_private_temp_dir("vorn-jdk-");
@@ -217,15 +291,24 @@ Result<JavaRuntimeInfo> install_temurin_jdk(AppState& state, std::uint32_t major
     const fs::path archive = temp.path / ("vorn-jdk-" + m + std::string(host::adoptium_archive_extension));
     std::string url = base + "/v3/binary/latest/" + m + "/ga/" + std::string(host::adoptium_os) + "/" +
                       std::string(host::adoptium_arch) + "/jdk/hotspot/normal/eclipse";
-    if (auto downloaded = download_archive(**client, url, major, archive, *checksum, progress); !downloaded) {
+    if (auto downloaded = download_archive(**client, url, major, archive, *checksum, progress, stall_limit);
+        !downloaded) {
         return error(downloaded.error());
     }
 
     progress(88, "Extracting Java " + m + "...");
+    auto work = make_work_folder(state.dirs.runtimes, major);
+    if (!work) return error(work.error());
+    Status extracted = ok_status();
     try {
-        if (auto extracted = extract_jdk_archive(archive, target); !extracted) return error(extracted.error());
+        extracted = extract_jdk_archive(archive, work->path);
+        if (extracted) extracted = put_in_place(work->path, target);
     } catch (const std::exception& failure) {
-        return error(failure.what());
+        extracted = error(failure.what());
+    }
+    if (!extracted) {
+        fs::remove_all(work->path, ec);  // half a runtime is of no use to anyone
+        return error(extracted.error());
     }
     fs::remove(archive, ec);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "java/java_install.h"
 #include "java/java_probe.h"
 #include "lib/app_state.h"
 #include "lib/data_dirs.h"
@@ -24,6 +25,12 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
         auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
         return lower(x) == lower(y);
     });
+}
+
+// The installer's work folders in the runtimes folder hold no complete runtime.
+bool in_install_work_folder(const fs::path& runtimes, const fs::path& file) {
+    auto relative = file.lexically_relative(runtimes);
+    return !relative.empty() && is_java_install_work_folder(relative.begin()->native());
 }
 
 fs::path java_in(const fs::path& home) { return home / "bin" / std::string(host::java_executable); }
@@ -115,7 +122,9 @@ std::vector<fs::path> find_java_files(const fs::path& root, int max_depth) {
 std::vector<JavaRuntimeInfo> detect_java_runtimes(const DataDirs& dirs, const JavaSearchPlaces& places,
                                                   ProcessStarter& processes) {
     JavaCandidates candidates;
-    for (const auto& java : find_java_files(dirs.runtimes, 5)) add_java_candidate(candidates, java, true);
+    for (const auto& java : find_java_files(dirs.runtimes, 5)) {
+        if (!in_install_work_folder(dirs.runtimes, java)) add_java_candidate(candidates, java, true);
+    }
     if (places.java_home) add_java_candidate(candidates, java_in(fs::path(*places.java_home)), false);
     for (const auto& root : places.vendor_roots) add_vendor_root(candidates, root);
     if (places.game_runtime) {

@@ -1,10 +1,16 @@
 // The Java commands through the harness: the real start-up finds this machine's runtimes too.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "java/java_runtimes.h"
 #include "net/digest.h"
+#include "support/eventually.h"
 #include "support/fake_jdk.h"
 #include "support/fake_services.h"
 #include "support/harness_process.h"
+#include "support/live_harness.h"
 #include "support/temp_home.h"
 
 namespace vorn {
@@ -60,6 +66,61 @@ TEST(JavaHarness, InstallWithEventsThenListIt) {
     EXPECT_EQ(ours, 1);
     // The build machine has a JDK (the launch tests compile with it): PATH or /usr/lib/jvm finds it.
     EXPECT_TRUE(machine) << list.answer_text(3);
+}
+
+// A launcher killed while it unpacks a JDK leaves no runtime that looks complete: the next start lists
+// nothing of it, and the next install downloads again and clears what was left.
+TEST(JavaHarness, AnInstallKilledWhileUnpackingIsNeverTakenForARuntime) {
+    namespace fs = std::filesystem;
+    testing::TempHome home;
+    test::FakeServices fake;
+    // bin/java comes early; thousands of small files after it keep the unpacking busy for a while.
+    auto entries = testing::fake_jdk_entries("jdk-21.0.2+13/", "21.0.2");
+    entries.push_back(testing::TarEntry::dir("jdk-21.0.2+13/lib/classes/"));
+    for (int i = 0; i < 20000; ++i) {
+        entries.push_back(testing::TarEntry::file("jdk-21.0.2+13/lib/classes/c" + std::to_string(i) + ".class",
+                                                  "class " + std::to_string(i)));
+    }
+    std::string archive = testing::make_tar_gz(entries);
+    const std::string binary = testing::adoptium_binary_path(21);
+    fake.on("GET", testing::adoptium_assets_path(21),
+            FakeResponse::json(testing::adoptium_assets_json(digest_hex(DigestKind::Sha256, archive))));
+    fake.on("GET", binary, FakeResponse::bytes(archive));
+    fs::create_directories(home.path() / "tmp");
+    auto env = home.env();
+    env.emplace_back("VORN_ADOPTIUM_URL", fake.url());
+    env.emplace_back("NO_PROXY", "127.0.0.1,localhost,::1");
+    env.emplace_back("TMPDIR", (home.path() / "tmp").string());
+    const fs::path runtimes = home.data_root() / "runtimes";
+
+    {
+        test::LiveHarness harness(VORN_BUILD_DIR "/vorn-harness", env);
+        harness.send(R"({"id":1,"cmd":"install_java_runtime","args":{"major":21}})");
+        ASSERT_TRUE(testing::eventually([&] { return !find_java_files(runtimes, 6).empty(); }));
+        harness.kill();
+    }
+    EXPECT_TRUE(find_java_files(runtimes / "jdk-21", 6).empty());
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(runtimes)) left.push_back(entry.path().filename().string());
+    ASSERT_EQ(left.size(), 2u);  // the (empty) target and the work folder the kill interrupted
+    EXPECT_TRUE(left[0].starts_with(".jdk-21.") || left[1].starts_with(".jdk-21.")) << left[0] << " " << left[1];
+
+    auto list = test::run_harness(VORN_BUILD_DIR "/vorn-harness", {R"({"id":2,"cmd":"list_java_runtimes"})"}, env);
+    ASSERT_EQ(list.exit_code, 0) << list.errors;
+    ASSERT_TRUE(list.answer(2)["value"].is_array()) << list.answer_text(2);
+    for (const auto& runtime : list.answer(2)["value"]) {
+        EXPECT_FALSE(runtime["path"].get<std::string>().starts_with(runtimes.string())) << runtime.dump();
+    }
+
+    auto next = test::run_harness(VORN_BUILD_DIR "/vorn-harness",
+                                  {R"({"id":3,"cmd":"install_java_runtime","args":{"major":21}})"}, env);
+    ASSERT_EQ(next.exit_code, 0) << next.errors;
+    auto installed = next.answer(3);
+    ASSERT_EQ(installed["ok"], true) << next.answer_text(3);
+    EXPECT_EQ(installed["value"]["path"], (runtimes / "jdk-21" / "jdk-21.0.2+13" / "bin" / "java").string());
+    EXPECT_EQ(fake.count(binary), 2u);
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(runtimes), fs::directory_iterator()),
+              std::vector<fs::path>{runtimes / "jdk-21"});
 }
 
 }  // namespace

@@ -209,6 +209,8 @@ TEST_F(JavaInstall, FailuresAndWhatTheyLeave) {
         EXPECT_EQ(progress.back().percent == 88, extracting);  // never "Extracting" before the check holds
         EXPECT_LE(progress.back().percent, 88u);
         EXPECT_TRUE(tmp.empty());
+        EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(runtimes()), fs::directory_iterator()),
+                  std::vector<fs::path>{runtimes() / "jdk-21"});  // no work folder stays behind
         if (c.name == "too deep") {
             EXPECT_TRUE(fs::exists(runtimes() / "jdk-21" / "a" / "b" / "c" / "d" / "bin" / "java"));
         } else {
@@ -216,6 +218,23 @@ TEST_F(JavaInstall, FailuresAndWhatTheyLeave) {
         }
         fs::remove_all(runtimes() / "jdk-21");
     }
+}
+
+TEST_F(JavaInstall, AStalledDownloadEndsAndASlowSteadyOneFinishes) {
+    std::string archive = testing::fake_jdk_tar_gz("jdk-21.0.2+13/", "21.0.2", 2 << 20);
+    ASSERT_GT(archive.size(), 1u << 20);
+    // 500 kB, then silence for longer than any test runs.
+    serve(21, archive, std::nullopt, [](FakeResponse& r) { r.slowly(500 * 1000, std::chrono::minutes(10)); });
+    auto stalled = install_temurin_jdk(core.state(), 21, {}, std::chrono::seconds(2));
+    ASSERT_FALSE(stalled);
+    EXPECT_EQ(stalled.error(), "Download interrupted: error reading response body: no data received for 2 seconds");
+
+    // The lock of the major is free again; a body that keeps moving takes longer than the limit in all.
+    serve(21, archive, std::nullopt,
+          [](FakeResponse& r) { r.slowly(128 * 1024, std::chrono::milliseconds(250)); });
+    auto steady = install_temurin_jdk(core.state(), 21, {}, std::chrono::seconds(2));
+    ASSERT_TRUE(steady) << steady.error();
+    EXPECT_EQ(steady->major, 21u);
 }
 
 TEST_F(JavaInstall, UnsupportedMajorsAskNothing) {
@@ -323,6 +342,32 @@ TEST_F(JdkArchive, HostileEntriesAreSkippedAndNothingLeavesTheFolder) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(jdk / "fifo")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(jdk / "null")));
     EXPECT_EQ(testing::read_file(jdk / "after"), "still unpacked");
+}
+
+TEST_F(JdkArchive, AnArchiveThatInflatesPastTheLimitsIsRefusedAndRemoved) {
+    testing::write_file(target / "earlier" / "kept", "not ours to remove");
+    auto archive = home.path() / "bomb.tar.gz";
+    testing::write_file(archive, testing::make_tar_gz({TarEntry::dir("jdk/"),
+                                                       TarEntry::file("jdk/bin/java", "#!/bin/sh\n", 0755),
+                                                       TarEntry::file("jdk/lib/zeros", std::string(16 << 20, '\0')),
+                                                       TarEntry::file("jdk/release", "never reached")}));
+    ASSERT_LT(fs::file_size(archive), 100u * 1024);
+    struct Case {
+        ExtractionLimits limits;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{4 * kMiB, 0, 0}, "Archive refused: it unpacks to more than 4 MB"},
+        {{kJdkExtraction.max_bytes, kMiB, 50}, "Archive refused: it unpacks to more than 50 times its size"},
+    };
+    for (const auto& c : cases) {
+        auto status = extract_jdk_archive(archive, target, c.limits);
+        ASSERT_FALSE(status);
+        EXPECT_EQ(status.error(), c.error);
+        EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(target), fs::directory_iterator()),
+                  std::vector<fs::path>{target / "earlier"});
+        EXPECT_EQ(testing::read_file(target / "earlier" / "kept"), "not ours to remove");
+    }
 }
 
 TEST_F(JdkArchive, ReaderAndFileSystemErrors) {

@@ -3,6 +3,7 @@
 #include "support/harness_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -110,6 +111,11 @@ std::vector<nlohmann::json> LiveHarness::events(const std::string& name) {
         if (line.is_object() && line.contains("event") && line["event"] == name) out.push_back(line["payload"]);
     }
     return out;
+}
+
+void LiveHarness::kill() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    finish();
 }
 
 int LiveHarness::finish() {

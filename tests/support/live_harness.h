@@ -37,6 +37,8 @@ public:
     std::vector<nlohmann::json> events(const std::string& name);
     // Closes the input and waits; the harness's exit code.
     int finish();
+    // Ends the harness at once with SIGKILL, as a crash or a killed launcher would end, and reaps it.
+    void kill();
 
 private:
     void read_output();
