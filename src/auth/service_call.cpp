@@ -1,31 +1,19 @@
 #include "auth/service_call.h"
 
+#include <algorithm>
+
 namespace vorn::auth {
 
 ServiceReply call_service(const HttpClient& http, const HttpRequest& request, std::size_t max_body) {
     ServiceReply reply;
-    bool too_large = false;
-    HttpOutcome outcome = http.stream(
-        request,
-        [&](const HttpResponseHead& head) {
-            static_cast<HttpResponseHead&>(reply.response) = head;
-            if (head.content_length && *head.content_length > max_body) {
-                too_large = true;
-                return false;
-            }
-            return true;
-        },
-        [&](std::string_view chunk) {
-            if (chunk.size() > max_body - reply.response.body.size()) {
-                too_large = true;
-                return false;
-            }
-            reply.response.body.append(chunk);
-            return true;
-        });
-    if (too_large) {
+    HttpRequest capped = request;
+    capped.max_body = std::min(request.max_body, max_body);
+    auto fetched = http.fetch(capped);
+    const HttpOutcome& outcome = fetched.outcome;
+    reply.response = std::move(fetched.response);
+    if (outcome.over_cap) {
         reply.outcome = ServiceReply::Outcome::TooLarge;
-        reply.response.body.clear();
+        reply.error = outcome.error;
         return reply;
     }
     switch (outcome.failure) {

@@ -19,7 +19,8 @@ struct ServiceReply {
     bool complete() const { return outcome == Outcome::Complete; }
 };
 
-// Sends `request` and reads the body, stopping once it exceeds `max_body` bytes.
+// Sends `request` and reads the body, stopping once it exceeds `max_body` bytes or the client's answer
+// cap (TooLarge, with the client's error text).
 ServiceReply call_service(const HttpClient& http, const HttpRequest& request,
                           std::size_t max_body = std::numeric_limits<std::size_t>::max());
 

@@ -111,8 +111,10 @@ Result<std::string> install_assets(const GameFilesContext& c, const nlohmann::js
     if (!index_url) return error("Missing assetIndex.url");
     auto index_path = metadata_path(c.game_dir / "assets" / "indexes", index_id + ".json");
     if (!index_path) return error(index_path.error());
+    DownloadOptions index_download = c.download;
+    index_download.read_whole = true;
     if (auto done = download_verified(c.http, *index_url, *index_path, string_member(index_ref, "sha1"), std::nullopt,
-                                      c.download);
+                                      index_download);
         !done) {
         return error(done.error());
     }

@@ -37,7 +37,8 @@ Result<nlohmann::json> read_document(const fs::path& path) {
 // The version document: kept when present, but a copy that no longer reads is fetched once more
 // instead of failing every launch until someone deletes it by hand.
 Result<nlohmann::json> load_version_document(const HttpClient& http, const std::string& url, const fs::path& path,
-                                             const DownloadOptions& download) {
+                                             DownloadOptions download) {
+    download.read_whole = true;
     std::error_code ec;
     bool cached = fs::exists(path, ec);
     if (auto done = download_verified(http, url, path, std::nullopt, std::nullopt, download); !done) {

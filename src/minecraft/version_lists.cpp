@@ -8,31 +8,18 @@ namespace {
 
 constexpr std::size_t kMaxLoaderVersions = 25;
 
-// GET without looking at the status; the body whole. A failure before any answer is a Send failure.
-HttpOutcome fetch_body(const HttpClient& client, const std::string& url, std::string& body) {
-    return client.stream(HttpRequest::get(url), nullptr, [&](std::string_view chunk) {
-        body.append(chunk);
-        return true;
-    });
-}
-
-Result<nlohmann::json> parse_body(std::string body) {
-    HttpResponse response;
-    response.body = std::move(body);
-    return response.json();
-}
-
 }  // namespace
 
 Result<std::vector<GameVersionEntry>> fetch_version_manifest(const HttpClient& client,
                                                              const ServiceEndpoints& endpoints) {
-    std::string body;
-    auto outcome = fetch_body(client, endpoints.version_manifest + "/mc/game/version_manifest_v2.json", body);
+    // The status is not looked at; a failure before any answer is a Send failure.
+    auto fetched = client.fetch(HttpRequest::get(endpoints.version_manifest + "/mc/game/version_manifest_v2.json"));
+    const HttpOutcome& outcome = fetched.outcome;
     if (outcome.failure == HttpOutcome::Failure::Send) {
         return error("Failed to fetch Mojang version manifest: " + outcome.error);
     }
     if (!outcome.ok()) return error(outcome.error);
-    auto document = parse_body(std::move(body));
+    auto document = fetched.response.json();
     if (!document) return error(document.error());
     if (!document->is_object() || !document->contains("versions") || !(*document)["versions"].is_array()) {
         return error("Invalid Mojang manifest");
@@ -68,10 +55,9 @@ Result<std::vector<std::string>> fetch_loader_versions(const HttpClient& client,
     } else {
         return std::vector<std::string>{};
     }
-    std::string body;
-    auto outcome = fetch_body(client, url, body);
-    if (!outcome.ok()) return error(outcome.error);
-    auto document = parse_body(std::move(body));
+    auto fetched = client.fetch(HttpRequest::get(url));
+    if (!fetched.outcome.ok()) return error(fetched.outcome.error);
+    auto document = fetched.response.json();
     if (!document) return error(document.error());
     std::vector<std::string> versions;
     if (!document->is_array()) return versions;

@@ -7,25 +7,11 @@ std::string modrinth_api_root(const ServiceEndpoints& endpoints) {
 }
 
 ModrinthAnswer modrinth_get(const HttpClient& client, const std::string& url) {
-    std::string body;
-    bool too_large = false;
-    auto outcome = client.stream(HttpRequest::get(url), nullptr, [&](std::string_view chunk) {
-        if (chunk.size() > kMaxAnswerBytes - body.size()) return !(too_large = true);
-        body.append(chunk);
-        return true;
-    });
-    // The same bound as every answer read into memory.
-    if (too_large) {
-        return {error("error reading response body: the answer is larger than " +
-                      std::to_string(kMaxAnswerBytes >> 20) + " MiB"),
-                false};
+    auto fetched = client.fetch(HttpRequest::get(url));
+    if (!fetched.outcome.ok()) {
+        return {error(fetched.outcome.error), fetched.outcome.failure == HttpOutcome::Failure::Send};
     }
-    if (!outcome.ok()) {
-        return {error(outcome.error), outcome.failure == HttpOutcome::Failure::Send};
-    }
-    HttpResponse response;
-    response.body = std::move(body);
-    return {response.json(), false};
+    return {fetched.response.json(), false};
 }
 
 const std::string* json_string_member(const nlohmann::json& object, const char* key) {

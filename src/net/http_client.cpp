@@ -17,8 +17,13 @@ namespace vorn {
 namespace {
 
 constexpr int kMaxRedirects = 10;
-// A hostile Content-Length must not make us reserve gigabytes up front.
 constexpr std::uint64_t kMaxReserve = 64ull << 20;
+
+std::string size_text(std::uint64_t bytes) {
+    if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
 
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
@@ -217,7 +222,12 @@ struct HttpClient::Impl {
         idle.push_back(h);
     }
 
-    HttpOutcome perform(const HttpRequest& request, const HeadFn& on_head, const ChunkFn& on_chunk);
+    // The most of this request's answer that may be held in memory.
+    std::uint64_t answer_cap(const HttpRequest& request) const {
+        return std::min<std::uint64_t>(request.max_body, profile.max_answer_bytes);
+    }
+
+    HttpOutcome perform(const HttpRequest& request, const HeadFn& on_head, const ChunkFn& on_chunk, bool capped);
 };
 
 namespace {
@@ -232,6 +242,10 @@ struct Exchange {
     bool aborted = false;
     bool stalled = false;
     bool out_of_memory = false;  // a callback failed to allocate; no exception may cross libcurl
+    // The answer cap, when this answer is held in memory: bytes of body seen, redirects' included.
+    std::optional<std::uint64_t> cap;
+    std::uint64_t received = 0;
+    bool over_cap = false;
     std::string url;
     // Stall watch: the last time any byte moved.
     std::chrono::steady_clock::duration stall_limit{};
@@ -275,6 +289,11 @@ size_t header_line(char* data, size_t size, size_t count, void* user) {
                 return 0;
             }
         }
+        // An announced length over the cap ends the answer before any of its body is read.
+        if (!ex->is_redirect && ex->cap && ex->head.content_length && *ex->head.content_length > *ex->cap) {
+            ex->over_cap = true;
+            return 0;
+        }
         return length;
     }
     auto colon = text.find(':');
@@ -293,6 +312,13 @@ size_t header_line(char* data, size_t size, size_t count, void* user) {
 size_t body_data(char* data, size_t size, size_t count, void* user) {
     auto* ex = static_cast<Exchange*>(user);
     size_t length = size * count;
+    if (ex->cap) {
+        ex->received += length;
+        if (ex->received > *ex->cap) {
+            ex->over_cap = true;
+            return 0;
+        }
+    }
     if (ex->is_redirect) return length;  // a redirect's own body is dropped
     if (ex->on_chunk != nullptr && *ex->on_chunk && !(*ex->on_chunk)(std::string_view(data, length))) {
         ex->aborted = true;
@@ -347,7 +373,7 @@ std::string curl_error_text(CURLcode rc, const char* buffer) {
 }  // namespace
 
 HttpOutcome HttpClient::Impl::perform(const HttpRequest& request, const HeadFn& on_head,
-                                      const ChunkFn& on_chunk) {
+                                      const ChunkFn& on_chunk, bool capped) {
     using Clock = std::chrono::steady_clock;
     HttpOutcome outcome;
     auto fail = [&](HttpOutcome::Failure kind, std::string text) {
@@ -381,6 +407,7 @@ HttpOutcome HttpClient::Impl::perform(const HttpRequest& request, const HeadFn& 
         ex.on_head = &on_head;
         ex.on_chunk = &on_chunk;
         ex.url = url;
+        if (capped) ex.cap = answer_cap(request);
 
         curl_easy_setopt(h, CURLOPT_URL, url.c_str());
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -462,6 +489,12 @@ HttpOutcome HttpClient::Impl::perform(const HttpRequest& request, const HeadFn& 
             return fail(ex.head_complete ? HttpOutcome::Failure::Body : HttpOutcome::Failure::Send,
                         "error reading response: out of memory");
         }
+        if (ex.over_cap) {
+            if (ex.head_complete && !ex.is_redirect) outcome.head = ex.head;
+            outcome.over_cap = true;
+            return fail(HttpOutcome::Failure::Body,
+                        "error reading response body: the answer is larger than " + size_text(*ex.cap));
+        }
         if (ex.aborted) {
             outcome.head = ex.head;
             return fail(HttpOutcome::Failure::Aborted, "transfer stopped by the receiver");
@@ -539,31 +572,35 @@ const HttpProfile& HttpClient::profile() const {
 
 HttpOutcome HttpClient::stream(const HttpRequest& request, const HeadFn& on_head,
                                const ChunkFn& on_chunk) const {
-    return impl_->perform(request, on_head, on_chunk);
+    return impl_->perform(request, on_head, on_chunk, request.capped);
 }
 
-Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
-    HttpResponse response;
-    bool too_large = false;
-    auto outcome = impl_->perform(
+HttpClient::Fetched HttpClient::fetch(const HttpRequest& request, const HeadFn& on_head) const {
+    Fetched fetched;
+    std::string& body = fetched.response.body;
+    const std::uint64_t cap = impl_->answer_cap(request);
+    fetched.outcome = impl_->perform(
         request,
         [&](const HttpResponseHead& head) {
-            if (head.content_length && *head.content_length > request.max_body) return !(too_large = true);
-            if (head.content_length) response.body.reserve(std::min<std::uint64_t>(*head.content_length, kMaxReserve));
+            if (on_head && !on_head(head)) return false;
+            // A hostile announced length must not make us reserve gigabytes up front.
+            if (head.content_length) body.reserve(std::min({*head.content_length, cap, kMaxReserve}));
             return true;
         },
         [&](std::string_view chunk) {
-            if (chunk.size() > request.max_body - response.body.size()) return !(too_large = true);
-            response.body.append(chunk);
+            body.append(chunk);
             return true;
-        });
-    if (too_large) {
-        return error("error reading response body: the answer is larger than " +
-                     std::to_string(request.max_body >> 20) + " MiB");
-    }
-    if (!outcome.ok()) return error(outcome.error);
-    static_cast<HttpResponseHead&>(response) = std::move(*outcome.head);
-    return response;
+        },
+        true);
+    if (fetched.outcome.head) static_cast<HttpResponseHead&>(fetched.response) = *fetched.outcome.head;
+    if (!fetched.outcome.ok()) body.clear();
+    return fetched;
+}
+
+Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
+    auto fetched = fetch(request);
+    if (!fetched.outcome.ok()) return error(fetched.outcome.error);
+    return std::move(fetched.response);
 }
 
 }  // namespace vorn

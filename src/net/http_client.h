@@ -23,11 +23,16 @@ namespace vorn {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// The most of an answer that is ever held in memory; a larger one is an error, never a crash.
+inline constexpr std::size_t kMaxAnswerBytes = 32u << 20;
+
 // What distinguishes the three clients of the launcher.
 struct HttpProfile {
     std::string user_agent;
     std::chrono::milliseconds total_timeout{0};    // per request, body included; zero means none
     std::chrono::milliseconds connect_timeout{0};  // zero means libcurl's default
+    // The cap on every answer held in memory (kMaxAnswerBytes); tests lower it to stay light.
+    std::size_t max_answer_bytes = kMaxAnswerBytes;
 
     // Shared client: API requests, game files, content. 60 s per request.
     static HttpProfile shared();
@@ -55,9 +60,6 @@ struct ProxySettings {
 
 enum class HttpMethod { Get, Post, Put, Delete };
 
-// The most that send() reads of an answer into memory; a larger one is an error, never a crash.
-inline constexpr std::size_t kMaxAnswerBytes = 32u << 20;
-
 struct HttpRequest {
     HttpMethod method = HttpMethod::Get;
     std::string url;
@@ -66,7 +68,10 @@ struct HttpRequest {
     std::optional<std::string> body;
     std::optional<std::chrono::milliseconds> timeout;  // replaces the profile's total time-out; zero: none
     std::chrono::seconds stall_timeout{0};             // abort when no byte arrives for this long; zero: off
-    std::size_t max_body = kMaxAnswerBytes;            // send() only; stream() leaves limits to its receiver
+    // The answer cap: fetch() and send() always hold the body to it, stream() only when `capped` is set
+    // (a file that is read whole afterwards). The cap is the smaller of this and the client's own.
+    std::size_t max_body = kMaxAnswerBytes;
+    bool capped = false;
     // Asked about every redirect target after the client's own rules passed it: a text refuses the hop
     // (the request then fails with that text before anything is sent there).
     std::function<std::optional<std::string>(const std::string& url)> redirect_check;
@@ -117,6 +122,7 @@ struct HttpOutcome {
     Failure failure = Failure::None;
     std::string error;  // the client's error text; empty on success
     std::optional<HttpResponseHead> head;
+    bool over_cap = false;  // a Body failure: the answer is larger than the cap
 
     bool ok() const { return failure == Failure::None; }
 };
@@ -137,8 +143,16 @@ class HttpClient {
 
     const HttpProfile& profile() const;
 
-    // Sends the request and reads the whole body. Any failure gives the client's error text.
+    // Sends the request and reads the whole body, at most the cap. Any failure gives the client's error text.
     Result<HttpResponse> send(const HttpRequest& request) const;
+
+    // The same, with the outcome in detail: the response holds the head when one arrived and the body
+    // when it was read whole. `on_head` may stop before the body is read.
+    struct Fetched {
+        HttpOutcome outcome;
+        HttpResponse response;
+    };
+    Fetched fetch(const HttpRequest& request, const HeadFn& on_head = nullptr) const;
 
     // Sends the request and streams the final body through `on_chunk`. Thread-safe.
     HttpOutcome stream(const HttpRequest& request, const HeadFn& on_head, const ChunkFn& on_chunk) const;

@@ -103,6 +103,7 @@ Attempt attempt_once(const HttpClient& client, const std::string& url,
     auto request = HttpRequest::get(url);
     request.timeout = std::chrono::milliseconds(0);  // no total limit: a slow but moving download is fine
     request.stall_timeout = options.stall_timeout;
+    request.capped = options.read_whole;
 
     auto outcome = client.stream(
         request,

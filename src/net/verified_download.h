@@ -19,6 +19,9 @@ struct DownloadOptions {
     // A download that is still moving is never cut off by the client's total time-out; one that
     // receives nothing for this long is.
     std::chrono::seconds stall_timeout{60};
+    // The file is read whole into memory afterwards (a document): its download is held to the client's
+    // answer cap, and a larger answer is a read error.
+    bool read_whole = false;
 };
 
 // Empty or absent digests are not checked. Errors: "Network error for {url}: {e}", "HTTP {status} for {url}",

@@ -105,19 +105,14 @@ UpdateCheckResult fetch_update_status(const AppState& state, std::string_view ad
         if (allowed) return std::nullopt;
         return allowed.error();
     };
-    std::string body;
-    auto outcome = (*client)->stream(
-        request, [](const HttpResponseHead& head) { return head.success(); },
-        [&](std::string_view chunk) {
-            body.append(chunk);
-            return true;
-        });
+    auto fetched = (*client)->fetch(request, [](const HttpResponseHead& head) { return head.success(); });
+    const HttpOutcome& outcome = fetched.outcome;
     if (outcome.failure == HttpOutcome::Failure::Send)
         return fail("Could not reach update server: " + outcome.error);
     if (outcome.head && !outcome.head->success())
         return fail("Update server returned HTTP " + status_text(outcome.head->status));
     if (!outcome.ok()) return fail("Invalid update manifest JSON: " + outcome.error);
-    auto feed = read_json_text<RemoteUpdateManifest>(body);
+    auto feed = read_json_text<RemoteUpdateManifest>(fetched.response.body);
     if (!feed) return fail("Invalid update manifest JSON: error decoding response body");
 
     result.reachable = true;

@@ -58,19 +58,13 @@ Status fetch_fabric_api(const HttpClient& http, const ServiceEndpoints& endpoint
     auto request =
         HttpRequest::get(endpoints.modrinth + "/v2/project/" + std::string(kFabricApiProjectId) + "/version");
     request.with_query("loaders", R"(["fabric"])").with_query("game_versions", "[\"" + mc_version + "\"]");
-    HttpResponse response;
-    auto outcome = http.stream(
-        request, [&](const HttpResponseHead&) { return true; },
-        [&](std::string_view chunk) {
-            response.body.append(chunk);
-            return true;
-        });
+    auto fetched = http.fetch(request);
+    const HttpOutcome& outcome = fetched.outcome;
     if (outcome.failure == HttpOutcome::Failure::Send) {
         return error("Failed fetching Fabric API for " + mc_version + ": " + outcome.error);
     }
     if (!outcome.ok()) return error(outcome.error);
-    static_cast<HttpResponseHead&>(response) = *outcome.head;
-    auto body = response.json();
+    auto body = fetched.response.json();
     if (!body) return error(body.error());
 
     const nlohmann::json& versions = *body;

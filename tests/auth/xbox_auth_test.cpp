@@ -167,6 +167,8 @@ TEST_F(XboxAuthTest, GameServicesLoginAndProfileFailures) {
          "Minecraft login request failed: "},
         {"login not JSON", FakeResponse::text("oops", 500), FakeResponse::json("{}"),
          "error decoding response body"},
+        {"login without end", FakeResponse::endless(std::string(64 << 10, ' ')), FakeResponse::json("{}"),
+         "error reading response body: the answer is larger than 32 MiB"},
         {"login without token", FakeResponse::json(R"({"access_token":5})"), FakeResponse::json("{}"),
          std::string(kNoMinecraftAccessToken)},
         {"profile not answered", FakeResponse::json(R"({"access_token":"A"})"), FakeResponse::dropped(),

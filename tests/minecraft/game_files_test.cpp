@@ -110,6 +110,33 @@ TEST_F(GameFilesTest, AssetFailureEndsTheLaunchAfterEveryTaskRan) {
     EXPECT_EQ(present, 19);
 }
 
+// The asset index is read whole afterwards, so its download is held to the answer cap; objects are
+// files and stream whatever their size.
+TEST_F(GameFilesTest, TheAssetIndexIsHeldToTheAnswerCapObjectsAreNot) {
+    HttpProfile profile = HttpProfile::shared();
+    profile.max_answer_bytes = 64 << 10;
+    auto small = HttpClient::create(profile);
+    ASSERT_TRUE(small.ok());
+    GameFilesContext c{**small, sink, "inst-1", "1.21.11", game, instance, fake.url("/objects"), fake.url("/maven"), {}};
+    c.download.sleep = [](std::chrono::milliseconds) {};
+
+    fake.on("GET", "/indexes/endless.json", FakeResponse::endless(std::string(4096, ' ')));
+    auto endless = install_assets(c, {{"assets", "endless"}, {"assetIndex", {{"url", fake.url("/indexes/endless.json")}}}});
+    ASSERT_FALSE(endless);
+    EXPECT_EQ(endless.error(), "Read error for " + fake.url("/indexes/endless.json") +
+                                   ": error reading response body: the answer is larger than 64 KiB");
+    EXPECT_FALSE(fs::exists(game / "assets" / "indexes" / "endless.json"));
+    EXPECT_FALSE(fs::exists(game / "assets" / "indexes" / "endless.part"));
+
+    std::string big(100 << 10, 'o');
+    std::string hash = sha1(big);
+    fake.on("GET", "/objects/" + hash.substr(0, 2) + "/" + hash, FakeResponse::bytes(big));
+    fake.on("GET", "/indexes/big.json", FakeResponse::json(json{{"objects", {{"big", {{"hash", hash}}}}}}.dump()));
+    auto id = install_assets(c, {{"assets", "big"}, {"assetIndex", {{"url", fake.url("/indexes/big.json")}}}});
+    ASSERT_TRUE(id) << id.error();
+    EXPECT_EQ(read_file(game / "assets" / "objects" / hash.substr(0, 2) / hash), big);
+}
+
 TEST_F(GameFilesTest, EmptyIndexAndMissingAddress) {
     fake.on("GET", "/indexes/empty.json", FakeResponse::json("{}"));
     auto id = install_assets(context(), {{"assetIndex", {{"url", fake.url("/indexes/empty.json")}}}});

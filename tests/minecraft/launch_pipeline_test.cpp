@@ -60,6 +60,13 @@ protected:
         platform.endpoints = std::make_shared<const ServiceEndpoints>(endpoints);
         platform.java_places = JavaSearchPlaces{};
         platform.processes = starter;
+        if (answer_cap != kMaxAnswerBytes) {
+            HttpProfile profile = HttpProfile::shared();
+            profile.max_answer_bytes = answer_cap;
+            auto http = HttpClient::create(profile, ProxySettings{});
+            ASSERT_TRUE(http) << http.error();
+            platform.http = *http;
+        }
         auto started = start_core(std::move(platform));
         ASSERT_TRUE(started) << started.error();
         core = std::move(*started);
@@ -98,6 +105,7 @@ protected:
         return out;
     }
 
+    std::size_t answer_cap = kMaxAnswerBytes;
     testing::TempHome home;
     test::FakeServices fake;
     std::shared_ptr<RecordingStarter> starter = std::make_shared<RecordingStarter>();
@@ -160,6 +168,36 @@ TEST_F(PipelineTest, ManifestAndLoaderFailures) {
     auto missing = launch("vanilla", "1.19.4");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "Minecraft version 1.19.4 not found in Mojang manifest.");
+}
+
+class CappedPipelineTest : public PipelineTest {
+protected:
+    void SetUp() override {
+        answer_cap = 64 << 10;
+        PipelineTest::SetUp();
+    }
+};
+
+// Every document the launch holds in memory ends at the answer cap when its service streams for ever;
+// a version document that was cut off is not left behind for later launches.
+TEST_F(CappedPipelineTest, EndlessDocumentsEndTheLaunchAtTheAnswerCap) {
+    const std::string cap_error = "error reading response body: the answer is larger than 64 KiB";
+    const FakeResponse endless = FakeResponse::endless(std::string(4096, ' '));
+    fake.on("GET", "/v/1.20.1.json", endless);
+    fake.on("GET", "/v/1.21.11.json", FakeResponse::json("{}"));
+    fake.on("GET", "/v2/versions/loader/1.21.11/0.16.0/profile/json", endless);
+    auto document_launch = launch("vanilla", "1.20.1");
+    ASSERT_FALSE(document_launch);
+    EXPECT_EQ(document_launch.error(), "Read error for " + fake.url("/v/1.20.1.json") + ": " + cap_error);
+    EXPECT_FALSE(fs::exists(document("1.20.1")));
+    auto profile_launch = launch("fabric", "1.21.11", "0.16.0");
+    ASSERT_FALSE(profile_launch);
+    EXPECT_EQ(profile_launch.error(), "Failed fetching fabric profile: " + cap_error);
+
+    fake.on("GET", "/mc/game/version_manifest_v2.json", endless);
+    auto manifest_launch = launch("vanilla");
+    ASSERT_FALSE(manifest_launch);
+    EXPECT_EQ(manifest_launch.error(), cap_error);
 }
 
 TEST_F(PipelineTest, ProgressNamesTheFirstListedLoaderVersion) {

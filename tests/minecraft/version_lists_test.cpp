@@ -78,6 +78,23 @@ TEST_F(VersionLists, ManifestFailures) {
     EXPECT_TRUE(none->empty());
 }
 
+// A service that streams for ever ends the lookup at the client's answer cap.
+TEST_F(VersionLists, EndlessAnswersEndAtTheAnswerCap) {
+    HttpProfile profile = HttpProfile::shared();
+    profile.max_answer_bytes = 64 << 10;
+    auto small = HttpClient::create(profile, ProxySettings{});
+    ASSERT_TRUE(small.ok());
+    fake.on("GET", manifest_path, FakeResponse::endless(std::string(4096, ' ')));
+    fake.on("GET", "/fabric/v2/versions/loader/1.21.11", FakeResponse::endless(std::string(4096, ' ')));
+    const std::string cap_error = "error reading response body: the answer is larger than 64 KiB";
+    auto versions = fetch_version_manifest(**small, endpoints);
+    ASSERT_FALSE(versions.ok());
+    EXPECT_EQ(versions.error(), cap_error);
+    auto loaders = fetch_loader_versions(**small, endpoints, "fabric", "1.21.11");
+    ASSERT_FALSE(loaders.ok());
+    EXPECT_EQ(loaders.error(), cap_error);
+}
+
 TEST_F(VersionLists, OnlyFabricAndQuiltAreAskedFor) {
     for (const char* loader : {"Fabric", "QUILT", "forge", "neoforge", "vanilla", ""}) {
         auto versions = fetch_loader_versions(*client, endpoints, loader, "1.21.11");

@@ -175,6 +175,48 @@ TEST(HttpClient, AnswersReadIntoMemoryAreCapped) {
     EXPECT_EQ(endless.error(), "error reading response body: the answer is larger than 32 MiB");
 }
 
+// The client's own cap holds on every road that keeps an answer in memory, announced or not; a stream
+// into a file has none.
+TEST(HttpClient, TheClientsCapHoldsOnEveryRoadIntoMemory) {
+    FakeServices fake;
+    const std::size_t size = 100 << 10;
+    fake.on("GET", "/announced", FakeResponse::bytes(std::string(size, 'a')));
+    fake.on("GET", "/chunked", FakeResponse::bytes(std::string(size, 'c')).chunked());
+    HttpProfile profile = HttpProfile::shared();
+    profile.max_answer_bytes = 64 << 10;
+    auto client = make_client(profile);
+    const std::string cap_error = "error reading response body: the answer is larger than 64 KiB";
+    for (const char* path : {"/announced", "/chunked"}) {
+        auto request = HttpRequest::get(fake.url(path));
+        auto sent = client->send(request);
+        ASSERT_FALSE(sent.ok()) << path;
+        EXPECT_EQ(sent.error(), cap_error) << path;
+
+        auto fetched = client->fetch(request);
+        EXPECT_EQ(fetched.outcome.failure, HttpOutcome::Failure::Body) << path;
+        EXPECT_TRUE(fetched.outcome.over_cap) << path;
+        EXPECT_EQ(fetched.outcome.error, cap_error) << path;
+        EXPECT_EQ(fetched.response.status, 200) << path;
+        EXPECT_TRUE(fetched.response.body.empty()) << path;
+
+        std::size_t seen = 0;
+        auto count = [&](std::string_view chunk) {
+            seen += chunk.size();
+            return true;
+        };
+        HttpRequest capped = request;
+        capped.capped = true;
+        auto held = client->stream(capped, nullptr, count);
+        EXPECT_EQ(held.error, cap_error) << path;
+        EXPECT_LE(seen, profile.max_answer_bytes) << path;
+
+        seen = 0;
+        auto to_file = client->stream(request, nullptr, count);
+        EXPECT_TRUE(to_file.ok()) << path << ": " << to_file.error;
+        EXPECT_EQ(seen, size) << path;
+    }
+}
+
 TEST(HttpClient, AddressesWithSpacesAreSentEncoded) {
     FakeServices fake;
     fake.on("GET", "/files/Some%20Mod%20%C3%A9.jar", FakeResponse::bytes("jar"));

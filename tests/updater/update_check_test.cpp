@@ -143,6 +143,7 @@ TEST_F(UpdateCheck, FailuresAreReportedInTheResult) {
     feed.on("GET", "/500", FakeResponse::json("{}", 500));
     feed.on("GET", "/bad", FakeResponse::json(R"({"launcher":{"version":"2"}})"));
     feed.on("GET", "/dropped", FakeResponse::dropped());
+    feed.on("GET", "/endless", FakeResponse::endless(std::string(64 << 10, ' ')));
     feed.on("GET", "/away", FakeResponse::redirect(other.url(path)));
     feed.on("GET", "/home", FakeResponse::redirect(feed.url(path)));
     serve("{}");
@@ -150,6 +151,8 @@ TEST_F(UpdateCheck, FailuresAreReportedInTheResult) {
         {feed.url("/500"), "Update server returned HTTP 500 Internal Server Error"},
         {feed.url("/bad"), "Invalid update manifest JSON: error decoding response body"},
         {feed.url("/dropped"), "Could not reach update server: "},
+        {feed.url("/endless"),
+         "Invalid update manifest JSON: error reading response body: the answer is larger than 32 MiB"},
         {feed.url("/away"),
          "Could not reach update server: Update URLs must use HTTPS for security (localhost HTTP is allowed "
          "only "
