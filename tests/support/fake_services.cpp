@@ -273,6 +273,9 @@ FakeServices::FakeServices(std::string host) : impl_(std::make_unique<Impl>()) {
     impl.server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     impl.server.set_keep_alive_timeout(2);
     impl.server.set_keep_alive_max_count(1000);
+    // The server writes an answer's head and body separately: without this, Nagle's algorithm holds the
+    // body until the client's delayed acknowledgement of the head, some 40 ms per small answer.
+    impl.server.set_tcp_nodelay(true);
     auto handler = [&impl](const httplib::Request& req, httplib::Response& res) { impl.handle(req, res); };
     impl.server.Get(".*", handler);
     impl.server.Post(".*", handler);
