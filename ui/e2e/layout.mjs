@@ -2,7 +2,7 @@
 // every screen and dialog fits the window, no button's label wraps, no text is crushed into a narrow column,
 // dialog actions stay reachable, and geometry holds still when content arrives or a control changes.
 import { join } from 'node:path';
-import { accounts, healthy, settings, upToDate } from './fixtures.mjs';
+import { accounts, healthy, instance, settings, upToDate } from './fixtures.mjs';
 import { eventually, expect } from './lib.mjs';
 import { withMockPage } from './screens.mjs';
 
@@ -145,6 +145,11 @@ export async function dialogActionsFaults(page) {
   });
 }
 
+const box = async (locator) => {
+  const b = await locator.boundingBox();
+  return b && [b.x, b.y, b.width, b.height].map((v) => Math.round(v * 2) / 2);
+};
+
 export function layoutTests({ browser, serverUrl, screens }) {
   const withPage = (responses, options, body) => withMockPage(browser, serverUrl, responses, options, body);
   const shot = (page, name) => page.screenshot({ path: join(screens, `${name}.png`) });
@@ -160,7 +165,56 @@ export function layoutTests({ browser, serverUrl, screens }) {
     for (const f of [...(await layoutFaults(page, scope)), ...(await dialogActionsFaults(page))]) found.push(`${what}: ${f}`);
   };
 
-  return SIZES.map((size) => {
+  const stillTest = {
+    name: 'layout holds still: the scroll bar, the companion switch and Play, New Instance when the loader list arrives',
+    run: () =>
+      withPage(
+        {
+          ...fullData({ instances: [instance('vorn-default', 'Vorn Default', { prepared: true, vornVisuals: true })] }),
+          set_instance_vorn_visuals: { value: instance('vorn-default', 'Vorn Default', { prepared: true, vornVisuals: false }) },
+        },
+        { viewport: { width: 1220, height: 640 } },
+        async (page) => {
+          // A screen that scrolls and one that does not put their content at the same place.
+          const content = page.getByTestId('content');
+          const scrolls = () => content.evaluate((el) => el.scrollHeight > el.clientHeight);
+          const across = async () => (await box(page.locator('.settings-cards'))).filter((_, i) => i % 2 === 0); // x and width
+          await settingsSection(page, 'Account');
+          await settled(page, async () => expect(await scrolls(), 'Account scrolls').toBe(true));
+          const scrolling = await across();
+          await settingsSection(page, 'Network');
+          await settled(page, async () => expect(await scrolls(), 'Network does not scroll').toBe(false));
+          expect(await across(), 'the Settings cards with and without a scroll bar').toEqual(scrolling);
+
+          // Switching the companion off leaves the switch under the pointer and the buttons beside it in place.
+          await nav(page, 'Home');
+          const home = page.getByTestId('home');
+          const companion = home.getByRole('switch', { name: /^Toggle Vorn Visuals mod/ });
+          const parts = () => Promise.all([box(home.locator('.home-play')), box(companion.locator('.toggle-switch')), box(home.locator('.home-version'))]);
+          await settled(page, async () => expect(await companion.getAttribute('aria-checked')).toBe('true'));
+          const on = await parts();
+          await page.evaluate(() => window.__hold('set_instance_vorn_visuals'));
+          await companion.click();
+          await settled(page, async () => expect(await companion.innerText()).toContain('Syncing...'));
+          expect(await parts(), 'while syncing').toEqual(on);
+          await page.evaluate(() => window.__release(0, window.__mockResponses.set_instance_vorn_visuals.value));
+          await settled(page, async () => expect(await companion.getAttribute('aria-checked')).toBe('false'));
+          expect(await parts(), 'switched off').toEqual(on);
+
+          // New Instance keeps its size and place when the loader versions arrive.
+          await page.evaluate(() => window.__hold('get_loader_versions'));
+          await page.getByRole('button', { name: 'Create or import instance' }).click();
+          const dialog = page.getByRole('dialog', { name: 'New Instance' });
+          await settled(page, async () => expect(await page.evaluate(() => window.__held.length)).toBe(1));
+          const waiting = await box(dialog);
+          await page.evaluate(() => window.__release(0, ['0.20.2', '0.20.1']));
+          await settled(page, async () => expect(await dialog.getByLabel('Loader Version', { exact: true }).count()).toBe(1));
+          expect(await box(dialog), 'New Instance when the loader list arrived').toEqual(waiting);
+        },
+      ),
+  };
+
+  return [stillTest, ...SIZES.map((size) => {
     const tag = `${size.width}x${size.height}`;
     return {
       name: `layout at ${size.width} x ${size.height}: every screen and dialog fits, no button label wraps, no text is crushed`,
@@ -255,5 +309,5 @@ export function layoutTests({ browser, serverUrl, screens }) {
         expect(found.join('\n'), `layout faults at ${tag}`).toBe('');
       },
     };
-  });
+  })];
 }

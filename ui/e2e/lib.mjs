@@ -16,7 +16,12 @@ export const CHROMIUM_ARGS = [
 ];
 
 export async function launchBrowser() {
-  return chromium.launch({ executablePath: process.env.VORN_CHROMIUM ?? '/usr/bin/chromium', args: CHROMIUM_ARGS });
+  // Scroll bars are drawn as in the window (the driver would hide them), so their room shows in the layout.
+  return chromium.launch({
+    executablePath: process.env.VORN_CHROMIUM ?? '/usr/bin/chromium',
+    args: CHROMIUM_ARGS,
+    ignoreDefaultArgs: ['--hide-scrollbars'],
+  });
 }
 
 const TYPES = {

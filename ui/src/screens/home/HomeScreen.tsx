@@ -20,6 +20,7 @@ import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react'
 import type { CommandClient } from '../../api/client';
 import { errorText } from '../../bridge';
 import { ProgressBar } from '../../components/ProgressBar';
+import { SteadyWidth } from '../../components/SteadyWidth';
 import { Switch } from '../../components/Switch';
 import { GrassBlockIcon, InstanceIcon } from '../../components/widgets';
 import type {
@@ -83,6 +84,19 @@ interface Lists {
 
 const TOGGLE_TITLE = 'Toggle Vorn Visuals mod (auto-installs Fabric API; keeps all your other mods)';
 const PROFILE_TITLE = 'Vorn Visuals supports Minecraft 1.21.11 and above (26.x)';
+// Every state the Play (or Stop) button and the companion switch's word can show: each keeps the widest width.
+const PLAY_SIZES: ReactNode[] = [
+  <>
+    <Sparkles size={16} /> Play · Vorn Visuals
+  </>,
+  <>
+    Preparing 100% <Ellipsis size={16} />
+  </>,
+  <>
+    <Square size={16} /> Stop Game
+  </>,
+];
+const COMPANION_STATES = ['Syncing...', 'Enabled', 'Off'];
 
 /** The four lists of the shown instance, refreshed together; a stale or failed answer changes nothing. */
 function useInstanceLists(client: CommandClient, instanceId: string) {
@@ -244,7 +258,9 @@ export function HomeScreen(p: HomeProps) {
       <div className="home-actions">
         {p.isRunning ? (
           <button type="button" className="btn btn-danger home-play" onClick={p.onStop}>
-            <Square size={16} /> Stop Game
+            <SteadyWidth sizes={PLAY_SIZES}>
+              <Square size={16} /> Stop Game
+            </SteadyWidth>
           </button>
         ) : (
           <button
@@ -253,23 +269,25 @@ export function HomeScreen(p: HomeProps) {
             disabled={playClosed}
             onClick={() => p.onPlay(null, companionActive)}
           >
-            {preparing ? (
-              <>
-                Preparing {p.progress?.progress ?? 0}% <Ellipsis size={16} />
-              </>
-            ) : p.launchBlocked ? (
-              <>
-                <Loader2 size={16} className="spin" /> {companionActive ? 'Play \u00b7 Vorn Visuals' : 'Play'}
-              </>
-            ) : companionActive ? (
-              <>
-                <Sparkles size={16} /> Play · Vorn Visuals
-              </>
-            ) : (
-              <>
-                <Play size={16} /> Play
-              </>
-            )}
+            <SteadyWidth sizes={PLAY_SIZES}>
+              {preparing ? (
+                <>
+                  Preparing {p.progress?.progress ?? 0}% <Ellipsis size={16} />
+                </>
+              ) : p.launchBlocked ? (
+                <>
+                  <Loader2 size={16} className="spin" /> {companionActive ? 'Play \u00b7 Vorn Visuals' : 'Play'}
+                </>
+              ) : companionActive ? (
+                <>
+                  <Sparkles size={16} /> Play · Vorn Visuals
+                </>
+              ) : (
+                <>
+                  <Play size={16} /> Play
+                </>
+              )}
+            </SteadyWidth>
           </button>
         )}
 
@@ -287,7 +305,11 @@ export function HomeScreen(p: HomeProps) {
             {syncing ? <Loader2 size={16} className="spin" /> : <Sparkles size={16} className="home-companion-icon" />}
             <span className="home-chip-text">
               <small>Vorn Visuals</small>
-              <b>{syncing ? 'Syncing...' : companionActive ? 'Enabled' : 'Off'}</b>
+              <b>
+                <SteadyWidth sizes={COMPANION_STATES} align="start">
+                  {syncing ? 'Syncing...' : companionActive ? 'Enabled' : 'Off'}
+                </SteadyWidth>
+              </b>
             </span>
             <span className={`toggle-switch${companionActive ? ' on' : ''}`} aria-hidden="true">
               <span className="toggle-knob" />
