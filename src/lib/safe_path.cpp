@@ -31,14 +31,19 @@ bool is_safe_part(std::string_view part) {
     return !is_device_name(part);
 }
 
+bool is_separator(char c, PathSeparators separators) {
+    return c == '/' || (c == '\\' && separators == PathSeparators::portable);
+}
+
 }  // namespace
 
-std::optional<std::filesystem::path> safe_join(const std::filesystem::path& base, std::string_view relative) {
+std::optional<std::filesystem::path> safe_join(const std::filesystem::path& base, std::string_view relative,
+                                               PathSeparators separators) {
     if (relative.empty()) return std::nullopt;
     std::vector<std::string_view> parts;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= relative.size(); ++i) {
-        if (i == relative.size() || relative[i] == '/' || relative[i] == '\\') {
+        if (i == relative.size() || is_separator(relative[i], separators)) {
             parts.push_back(relative.substr(start, i - start));
             start = i + 1;
         }
@@ -53,8 +58,8 @@ std::optional<std::filesystem::path> safe_join(const std::filesystem::path& base
     return joined;
 }
 
-std::string_view last_path_component(std::string_view name) {
-    auto cut = name.find_last_of("/\\");
+std::string_view last_path_component(std::string_view name, PathSeparators separators) {
+    auto cut = name.find_last_of(separators == PathSeparators::portable ? "/\\" : "/");
     return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 

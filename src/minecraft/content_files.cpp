@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -36,20 +37,36 @@ std::string_view strip_all(std::string_view name, std::string_view ending) {
     return name;
 }
 
-bool is_plain_name(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Whether the name ends in ".disabled" in any letter case, as the listing reads it.
+bool ends_disabled(std::string_view name) {
+    if (name.size() < kDisabled.size()) return false;
+    const std::string_view tail = name.substr(name.size() - kDisabled.size());
+    return std::equal(tail.begin(), tail.end(), kDisabled.begin(),
+                      [](char a, char b) { return ascii_lower(a) == b; });
+}
+
+// NUL ends a path for the system, so a name holding one would reach another file.
+bool is_plain_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string_view::npos;
+}
+
+// "C:" or "C:\": a Windows drive root, which names no file.
 bool is_drive(std::string_view name) {
-    if (name.size() != 2 || name[1] != ':') return false;
+    if (name.size() < 2 || name.size() > 3 || name[1] != ':') return false;
+    if (name.size() == 3 && name[2] != '\\') return false;
     const char letter = static_cast<char>(name[0] | 0x20);
     return letter >= 'a' && letter <= 'z';
 }
 
 // The file-name part of a name from the page: its last component, trailing separators and "." parts
 // aside as in any path ("sub/x.jar/." names "x.jar"); "", "." or ".." when it has none (a drive root
-// such as "C:\" has none either).
+// such as "C:\" has none either). Names are names on this system: only "/" separates, so
+// "old\sodium.jar" is that one file, never "sodium.jar".
 std::string_view file_name_component(std::string_view name) {
     for (;;) {
-        const std::string_view last = last_path_component(name);
+        const std::string_view last = last_path_component(name, PathSeparators::local);
         if (last.size() == name.size()) return is_drive(last) ? std::string_view() : last;
         if (!last.empty() && last != ".") return last;
         name.remove_suffix(last.size() + 1);
@@ -135,17 +152,22 @@ std::vector<InstanceFile> list_content_files(const DataDirs& dirs, std::string_v
 Result<std::string> toggle_content_file(const DataDirs& dirs, std::string_view folder_name, std::string_view kind,
                                         std::string_view file_name, bool enable) {
     const std::string_view name = file_name_component(file_name);
-    const std::string base(strip_all(name, kDisabled));
+    // The ending counts in any letter case, as in the listing: "x.jar.DISABLED" is x.jar switched off,
+    // and keeps its own spelling of the ending while it stays off.
+    std::string_view stem = name;
+    while (ends_disabled(stem)) stem.remove_suffix(kDisabled.size());
+    const std::string base(stem);
+    const std::string ending(ends_disabled(name) ? name.substr(name.size() - kDisabled.size()) : kDisabled);
     // ".disabled" alone, or one that leaves "." or "..", names no file of the folder.
     if (!is_plain_name(name) || !is_plain_name(base)) return error("Invalid file name");
     const fs::path folder = kind_folder(dirs, folder_name, kind);
     const fs::path enabled_path = folder / base;
-    const fs::path disabled_path = folder / (base + std::string(kDisabled));
+    const fs::path disabled_path = folder / (base + ending);
     const fs::path& from = enable ? disabled_path : enabled_path;
     const fs::path& to = enable ? enabled_path : disabled_path;
     if (exists_here(from) && !rename_no_replace(from, to))
         return error("Close Minecraft before toggling: " + system_text(errno));
-    return enable ? base : base + std::string(kDisabled);
+    return enable ? base : base + ending;
 }
 
 Status delete_content_file(const DataDirs& dirs, std::string_view folder_name, std::string_view kind,
@@ -169,7 +191,7 @@ Result<std::uint64_t> copy_content_files(const DataDirs& dirs, std::string_view 
     std::uint64_t copied = 0;
     for (const auto& source : sources) {
         const std::string_view name = file_name_component(source);
-        if (!is_plain_name(name)) continue;
+        if (!is_plain_name(name) || source.find('\0') != std::string::npos) continue;
         struct stat from{};
         if (::stat(source.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) continue;
         int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);

@@ -106,7 +106,8 @@ Result<Unit> open_instance_folder(AppState& state, std::string instance_id, std:
     if (!folder_name) return error(folder_name.error());
     fs::path target = instance_dir(state.dirs, *folder_name);
     if (sub_folder && !sub_folder->empty()) {
-        auto joined = safe_join(target, *sub_folder);
+        // A world's folder name is a name on this system: only "/" descends.
+        auto joined = safe_join(target, *sub_folder, PathSeparators::local);
         if (!joined) return error("Invalid folder name");
         target = std::move(*joined);
     }

@@ -25,8 +25,8 @@ Result<std::vector<Instance>> delete_instance(AppState& state, std::string insta
 Result<Instance> duplicate_instance(AppState& state, std::string instance_id);
 
 // Shows the instance folder, or a folder inside it, in the file manager, creating it first.
-// `sub_folder` may use "/" or "\"; anything that would leave the instance folder answers
-// "Invalid folder name".
+// `sub_folder` descends at "/" only ("\" is part of a folder's name here); anything that would leave
+// the instance folder answers "Invalid folder name".
 Result<Unit> open_instance_folder(AppState& state, std::string instance_id, std::optional<std::string> sub_folder);
 
 // create_instance, update_instance, delete_instance, duplicate_instance, open_instance_folder

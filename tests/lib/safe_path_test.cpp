@@ -24,10 +24,23 @@ TEST(SafeJoin, RefusesEveryUnsafeForm) {
     }
 }
 
-TEST(SafeJoin, LastComponentSplitsOnBothSeparators) {
+// Names on this system: "\\" is part of a name, and everything else refused stays refused.
+TEST(SafeJoin, LocalNamesSplitAtSlashOnly) {
+    const std::filesystem::path base = "/data/inst";
+    const auto local = PathSeparators::local;
+    EXPECT_EQ(safe_join(base, "saves/My\\World", local), base / "saves" / "My\\World");
+    EXPECT_EQ(safe_join(base, "saves\\New World", local), base / "saves\\New World");
+    EXPECT_EQ(safe_join(base, "..\\x", local), base / "..\\x");
+    for (std::string_view bad : {"saves/../../x", "/tmp/abs", "C:\\Windows", "saves//x", "saves/con", "", "a/"})
+        EXPECT_FALSE(safe_join(base, bad, local).has_value()) << "accepted: " << bad;
+}
+
+TEST(SafeJoin, LastComponent) {
     EXPECT_EQ(last_path_component("a/b\\c.jar"), "c.jar");
+    EXPECT_EQ(last_path_component("a/b\\c.jar", PathSeparators::local), "b\\c.jar");
     EXPECT_EQ(last_path_component("c.jar"), "c.jar");
     EXPECT_EQ(last_path_component("a/"), "");
+    EXPECT_EQ(last_path_component("a/", PathSeparators::local), "");
 }
 
 }  // namespace

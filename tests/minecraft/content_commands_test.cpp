@@ -70,7 +70,8 @@ TEST_F(ContentCommands, ListingEndingsDisplayNamesAndOrder) {
 }
 
 TEST_F(ContentCommands, TogglingRenamesWithinTheKindsFolderOnly) {
-    for (const char* name : {"a.jar", "b.jar.disabled", "c.jar", "d.jar.disabled", "e.jar", "f.jar", "both.jar"})
+    for (const char* name : {"a.jar", "b.jar.disabled", "c.jar", "d.jar.disabled", "e.jar", "f.jar", "both.jar",
+                             "Up.jar.DISABLED", "Off.jar.DISABLED", "Low.JAR", "Twin.jar", "Twin.jar.DISABLED"})
         write_file(mods() / name, name);
     write_file(mods() / "both.jar.disabled", "the other one");
     write_file(instances_dir() / "Content" / "resourcepacks" / "p.zip", "p");
@@ -92,7 +93,11 @@ TEST_F(ContentCommands, TogglingRenamesWithinTheKindsFolderOnly) {
         {"mod", "c.jar", true, "c.jar"},                                  // already on, nothing to rename
         {"mod", "gone.jar.disabled", false, "gone.jar.disabled"},         // nothing there
         {"mod", "sub/d.jar.disabled", true, "d.jar"},                     // last component only
-        {"mod", "x\\e.jar", false, "e.jar.disabled"},
+        {"mod", "x\\e.jar", false, "x\\e.jar.disabled"},                   // "\\" is part of the name here
+        {"mod", "Up.jar.DISABLED", true, "Up.jar"},                       // listed as off in any case
+        {"mod", "Off.jar.DISABLED", false, "Off.jar.DISABLED"},           // already off: its own name
+        {"mod", "Low.JAR", false, "Low.JAR.disabled"},
+        {"mod", "Twin.jar.DISABLED", true, "Close Minecraft before toggling: File exists", false},
         {"resourcepack", "p.zip", false, "p.zip.disabled"},
         {"mod", "both.jar", true, "Close Minecraft before toggling: File exists", false},
         {"mod", "..", true, "Invalid file name", false},
@@ -118,8 +123,12 @@ TEST_F(ContentCommands, TogglingRenamesWithinTheKindsFolderOnly) {
     }
     EXPECT_EQ(error_of(r, 99), "Instance not found");
 
-    EXPECT_EQ(listing(mods()), (std::set<std::string>{"a.jar.disabled", "b.jar", "c.jar", "d.jar", "e.jar.disabled",
-                                                      "f.jar.disabled", "both.jar", "both.jar.disabled"}));
+    EXPECT_EQ(listing(mods()), (std::set<std::string>{"a.jar.disabled", "b.jar", "c.jar", "d.jar", "e.jar",
+                                                      "f.jar.disabled", "both.jar", "both.jar.disabled", "Up.jar",
+                                                      "Off.jar.DISABLED", "Low.JAR.disabled", "Twin.jar",
+                                                      "Twin.jar.DISABLED"}));
+    EXPECT_EQ(read_file(mods() / "Up.jar"), "Up.jar.DISABLED");
+    EXPECT_EQ(read_file(mods() / "Twin.jar"), "Twin.jar");
     EXPECT_EQ(read_file(mods() / "both.jar"), "both.jar");
     EXPECT_EQ(read_file(mods() / "both.jar.disabled"), "the other one");
     EXPECT_TRUE(fs::exists(instances_dir() / "Content" / "sub" / "d.jar.disabled"));
@@ -186,6 +195,30 @@ TEST_F(ContentCommands, CopiesReplaceByRenameAndStopAtTheFirstFailure) {
                                                 (outside() / "late.zip").string()})});
     EXPECT_EQ(error_of(second, 1), "Is a directory");
     EXPECT_EQ(listing(instances_dir() / "Content" / "resourcepacks"), (std::set<std::string>{"early.zip", "blocked.zip"}));
+}
+
+// "\\" is an ordinary character of a name on this system: every command acts on exactly the file named.
+TEST_F(ContentCommands, BackslashIsPartOfTheName) {
+    write_file(mods() / "sodium.jar", "current");
+    write_file(mods() / "old\\sodium.jar", "old");
+    write_file(mods() / "old\\lithium.jar", "old lithium");
+    write_file(mods() / "lithium.jar", "lithium");
+    write_file(outside() / "backup\\sodium.jar", "backup");
+
+    auto r = run({call(1, "toggle_mod_file",
+                       {{"instanceId", "inst-c"}, {"kind", "mod"}, {"fileName", "old\\sodium.jar"}, {"enable", false}}),
+                  call(2, "remove_mod_file", {{"instanceId", "inst-c"}, {"kind", "mod"}, {"fileName", "old\\lithium.jar"}}),
+                  call(3, "copy_local_mods", {{"instanceId", "inst-c"}, {"kind", "mod"},
+                                              {"sourcePaths", json::array({(outside() / "backup\\sodium.jar").string()})}})});
+    EXPECT_EQ(value(r, 1), "old\\sodium.jar.disabled");
+    EXPECT_EQ(value(r, 2), nullptr);
+    EXPECT_EQ(value(r, 3), 1);
+    EXPECT_EQ(listing(mods()), (std::set<std::string>{"sodium.jar", "old\\sodium.jar.disabled", "lithium.jar",
+                                                      "backup\\sodium.jar"}));
+    EXPECT_EQ(read_file(mods() / "sodium.jar"), "current");
+    EXPECT_EQ(read_file(mods() / "old\\sodium.jar.disabled"), "old");
+    EXPECT_EQ(read_file(mods() / "lithium.jar"), "lithium");
+    EXPECT_EQ(read_file(mods() / "backup\\sodium.jar"), "backup");
 }
 
 TEST_F(ContentCommands, WorldsSizesDatesAndOrder) {

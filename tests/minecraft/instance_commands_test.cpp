@@ -86,10 +86,11 @@ TEST(InstanceCommandsInProcess, OpenFolderJoinsTheSubFolderSafely) {
         {nullptr, "."},
         {"", "."},
         {"saves", "saves"},
-        {"saves\\New World", "saves/New World"},
         {"saves/Other", "saves/Other"},
+        // "\\" is part of a folder's name here: the world "My\\World", never "My" holding "World".
+        {"saves/My\\World", "saves/My\\World"},
+        {"saves\\..\\..\\Elsewhere", "saves\\..\\..\\Elsewhere"},
         {"../Elsewhere", ""},
-        {"saves\\..\\..\\Elsewhere", ""},
         {"/tmp/abs", ""},
         {"C:\\Windows", ""},
         {"saves//x", ""},
@@ -112,6 +113,7 @@ TEST(InstanceCommandsInProcess, OpenFolderJoinsTheSubFolderSafely) {
         EXPECT_TRUE(fs::is_directory(expected));
     }
     EXPECT_FALSE(fs::exists(x.f.root() / "instances" / "Elsewhere"));
+    EXPECT_FALSE(fs::exists(x.folder / "saves" / "My"));
 
     EXPECT_EQ(x.f.call("open_instance_folder", R"({"instanceId":"nope"})").body, "Instance not found");
     x.f.opener->fail_with = "No such file or directory";

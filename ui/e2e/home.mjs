@@ -185,7 +185,7 @@ export function homeTests({ browser, serverUrl, screens }) {
           await button(home(page), 'Open saves/').click();
           await eventually(async () =>
             expect(await calls(page, 'open_instance_folder')).toEqual([
-              { instanceId: 'vorn-default', subFolder: 'saves\\Survival One' },
+              { instanceId: 'vorn-default', subFolder: 'saves/Survival One' },
               { instanceId: 'vorn-default', subFolder: 'saves' },
             ]),
           );

@@ -482,7 +482,7 @@ export function HomeScreen(p: HomeProps) {
                           Updated {world.lastModified} · {formatSize(world.sizeBytes)}
                         </span>
                       </div>
-                      <button type="button" className="btn-sm" onClick={() => openFolder(`saves\\${world.folder}`)}>
+                      <button type="button" className="btn-sm" onClick={() => openFolder(`saves/${world.folder}`)}>
                         Open Folder
                       </button>
                     </div>
