@@ -35,6 +35,29 @@ struct RunningGames : std::map<std::string, RunningGame> {
     std::uint64_t next_reservation = 1;
 };
 
+// An instance's place in `launching` for as long as this lives: a launch holds it while it prepares
+// (the game's insertion ends it under the map's lock), a deletion while it removes the instance, so
+// neither can start while the other works on the same folder. Ends only its own number.
+class InstanceReservation {
+  public:
+    InstanceReservation(std::shared_ptr<Guarded<RunningGames>> running, std::string instance_id,
+                        std::uint64_t number);
+    ~InstanceReservation();
+    InstanceReservation(const InstanceReservation&) = delete;
+    InstanceReservation& operator=(const InstanceReservation&) = delete;
+    std::uint64_t number() const { return number_; }
+
+  private:
+    std::shared_ptr<Guarded<RunningGames>> running_;
+    std::string instance_id_;
+    std::uint64_t number_;
+};
+
+// Reserves the instance under the map's lock; none while its game runs or another reservation holds it.
+// Take no other lock of the application state around this call or the reservation's end.
+std::unique_ptr<InstanceReservation> reserve_instance(const std::shared_ptr<Guarded<RunningGames>>& running,
+                                                      const std::string& instance_id);
+
 // The front end's view of each entry (no process handle); the order carries no meaning.
 std::vector<RunningInstance> running_instance_views(const RunningGames& running);
 

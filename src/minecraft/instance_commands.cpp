@@ -8,6 +8,7 @@
 #include "lib/dispatcher.h"
 #include "lib/instance_dirs.h"
 #include "lib/instance_lookup.h"
+#include "lib/running_games.h"
 #include "lib/safe_path.h"
 #include "lib/stores.h"
 #include "minecraft/instance_creation.h"
@@ -47,17 +48,22 @@ Result<Instance> update_instance(AppState& state, Instance updated) {
 }
 
 Result<std::vector<Instance>> delete_instance(AppState& state, std::string instance_id, bool delete_files) {
-    {
-        auto running = state.running->lock();
-        if (running->contains(instance_id)) return error("Stop the running game before deleting this instance.");
-    }
+    // Held to the end: no launch of the instance starts while it is removed, and none that is still
+    // preparing has its folder taken away.
+    auto reservation = reserve_instance(state.running, instance_id);
+    if (!reservation) return error("Stop the running game before deleting this instance.");
 
+    // The instances lock, declared after the reservation, is let go before the reservation ends.
     auto instances = state.instances.lock();
     auto it = std::find_if(instances->begin(), instances->end(),
                            [&](const Instance& instance) { return instance.id == instance_id; });
     if (it == instances->end()) return clone_instance_list(*instances);
     const Instance removed = std::move(*it);
     instances->erase(it);
+
+    // The record is saved away before any file goes: an interruption leaves at worst a folder no record
+    // names, never a record of half an instance. A failed save keeps the files.
+    if (auto saved = save_instances(state.dirs, *instances); !saved) return error(saved.error());
 
     if (delete_files) {
         const fs::path folder = instance_dir(state.dirs, removed.folder_name);
@@ -69,8 +75,6 @@ Result<std::vector<Instance>> delete_instance(AppState& state, std::string insta
         std::error_code ec;
         if (!shared) fs::remove_all(folder, ec);
     }
-
-    if (auto saved = save_instances(state.dirs, *instances); !saved) return error(saved.error());
     return clone_instance_list(*instances);
 }
 

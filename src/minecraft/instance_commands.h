@@ -16,8 +16,10 @@ struct AppState;
 // Replaces the record with the same id, exactly as sent, and saves the list. "Instance not found".
 Result<Instance> update_instance(AppState& state, Instance updated);
 
-// Removes the record (refused while its game runs) and, when asked, its folder; answers the list.
-// The folder goes only when no remaining record maps to it; a folder that is a link goes as a link.
+// Removes the record and, when asked, its folder; answers the list. Refused ("Stop the running game
+// before deleting this instance.") while its game runs or a launch of it prepares. The store is saved
+// before the folder goes, and a failed save keeps the folder. The folder goes only when no remaining
+// record maps to it; a folder that is a link goes as a link.
 Result<std::vector<Instance>> delete_instance(AppState& state, std::string instance_id, bool delete_files);
 
 // A new instance named "<name> Copy" with copies of the regular files of the source's "mods",

@@ -18,45 +18,14 @@ namespace {
 constexpr const char* kForcedLoader = "fabric";
 constexpr const char* kDefaultLoaderVersion = "0.20.1";
 
-// The instance's place in the running-games map while its launch prepares; ends when this goes away
-// unless the game was inserted meanwhile (which ends it under the map's lock).
-class LaunchReservation {
-public:
-    LaunchReservation(std::shared_ptr<Guarded<RunningGames>> running, std::string instance_id, std::uint64_t number)
-        : running_(std::move(running)), instance_id_(std::move(instance_id)), number_(number) {}
-    ~LaunchReservation() {
-        auto games = running_->lock();
-        auto it = games->launching.find(instance_id_);
-        if (it != games->launching.end() && it->second == number_) games->launching.erase(it);
-    }
-    LaunchReservation(const LaunchReservation&) = delete;
-    LaunchReservation& operator=(const LaunchReservation&) = delete;
-    std::uint64_t number() const { return number_; }
-
-private:
-    std::shared_ptr<Guarded<RunningGames>> running_;
-    std::string instance_id_;
-    std::uint64_t number_;
-};
-
-// Step 1: refused while the instance runs or another launch of it prepares.
-Result<std::unique_ptr<LaunchReservation>> reserve_launch(AppState& state, const std::string& instance_id) {
-    auto games = state.running->lock();
-    if (games->count(instance_id) != 0 || games->launching.count(instance_id) != 0) {
-        return error("This instance is already running.");
-    }
-    std::uint64_t number = games->next_reservation++;
-    games->launching[instance_id] = number;
-    return std::make_unique<LaunchReservation>(state.running, instance_id, number);
-}
-
 }  // namespace
 
 Result<std::uint32_t> launch_instance_with(AppState& state, const std::string& instance_id,
                                            const std::optional<std::string>& quick_play_server,
                                            std::optional<bool> with_vorn_visuals, const DownloadOptions& download) {
-    auto reservation = reserve_launch(state, instance_id);
-    if (!reservation) return error(reservation.error());
+    // Refused while the instance runs or another launch of it prepares.
+    auto reservation = reserve_instance(state.running, instance_id);
+    if (!reservation) return error("This instance is already running.");
 
     auto found = find_instance_copy(state, instance_id);
     if (!found) return error(found.error());
@@ -93,7 +62,7 @@ Result<std::uint32_t> launch_instance_with(AppState& state, const std::string& i
     request.instance = clone_instance(instance);
     request.session = std::move(*session);
     request.quick_play_server = quick_play_server;
-    request.reservation = (*reservation)->number();
+    request.reservation = reservation->number();
     auto pid = prepare_and_launch(state, request, download);
     if (!pid) return error(pid.error());
 

@@ -2,12 +2,16 @@
 // is looked at, end to end through the harness for the folders.
 #include "minecraft/instance_commands.h"
 
+#include <future>
 #include <set>
+#include <thread>
 
 #include "lib/app_state.h"
 #include "model/json_io.h"
 #include "minecraft/instance_harness.h"
 #include "support/core_fixture.h"
+#include "support/eventually.h"
+#include "support/fake_services.h"
 
 namespace vorn {
 namespace {
@@ -42,6 +46,64 @@ TEST(InstanceCommandsInProcess, DeletionIsRefusedWhileTheGameRuns) {
     }
     EXPECT_EQ(x.in_memory().size(), 1u);
     EXPECT_TRUE(fs::exists(x.folder / "mods"));
+}
+
+// The store forgets the instance before any of its files goes: a save that fails leaves the folder
+// whole, so an interruption can never leave a stored record of half an instance.
+TEST(InstanceCommandsInProcess, DeletionSavesTheRecordAwayBeforeTheFolderGoes) {
+    Fixture x;
+    write_file(x.folder / "saves" / "World" / "level.dat", "world");
+    x.break_saves();
+    auto failed = x.f.call("delete_instance", R"({"instanceId":"vorn-default","deleteFiles":true})");
+    EXPECT_EQ(failed.body, "Is a directory");
+    EXPECT_TRUE(x.in_memory().empty());
+    EXPECT_EQ(read_file(x.folder / "saves" / "World" / "level.dat"), "world");
+
+    // Once the record is stored away, the folder goes.
+    Fixture y;
+    write_file(y.folder / "mods" / "a.jar", "a");
+    ASSERT_TRUE(y.f.call("delete_instance", R"({"instanceId":"vorn-default","deleteFiles":true})").ok);
+    EXPECT_EQ(json::parse(read_file(y.f.root() / "instances.json")), json::array());
+    EXPECT_FALSE(fs::exists(y.folder));
+}
+
+// A launch that is still preparing holds the instance: deleting it then is refused as while the game runs.
+TEST(InstanceCommandsInProcess, DeletionIsRefusedWhileALaunchPrepares) {
+    test::FakeServices fake;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    fake.on_call("GET", "/mc/game/version_manifest_v2.json", [released](const test::RecordedRequest&) {
+        released.wait();
+        return test::FakeResponse::text("unavailable", 503);
+    });
+    auto prepare = [](const testing::TempHome& home) {
+        write_file(home.data_root() / "accounts.json",
+                   R"([{"id":"offline-1","username":"Tester","uuid":"u","type":"offline"}])");
+        write_file(home.data_root() / "settings.json",
+                   R"({"activeAccountId":"offline-1","backupConfigsOnLaunch":false})");
+    };
+    Fixture x{testing::CoreFixture(prepare, [&](Platform& platform) {
+        auto endpoints = std::make_shared<ServiceEndpoints>();
+        endpoints->version_manifest = fake.url();
+        platform.endpoints = endpoints;
+    })};
+    write_file(x.folder / "saves" / "World" / "level.dat", "world");
+
+    std::thread launch(
+        [&] { (void)x.f.call("launch_instance", R"({"instanceId":"vorn-default","withVornVisuals":false})"); });
+    const bool preparing =
+        testing::eventually([&] { return fake.count("/mc/game/version_manifest_v2.json") == 1; });
+    auto refused = x.f.call("delete_instance", R"({"instanceId":"vorn-default","deleteFiles":true})");
+    release.set_value();
+    launch.join();
+    ASSERT_TRUE(preparing);
+    EXPECT_EQ(refused.body, "Stop the running game before deleting this instance.");
+    EXPECT_EQ(x.in_memory().size(), 1u);
+    EXPECT_EQ(read_file(x.folder / "saves" / "World" / "level.dat"), "world");
+
+    // The launch has failed and let go: now the instance goes.
+    ASSERT_TRUE(x.f.call("delete_instance", R"({"instanceId":"vorn-default","deleteFiles":true})").ok);
+    EXPECT_FALSE(fs::exists(x.folder));
 }
 
 TEST(InstanceCommandsInProcess, AFailedSaveAnswersItsTextAndTheChangeStaysInMemory) {
