@@ -25,7 +25,8 @@ Result<Platform> complete_platform(Platform platform) {
     if (!platform.events) platform.events = std::make_shared<NullEventSink>();
     if (!platform.secrets) {
         if (platform.folders->config_home) {
-            platform.secrets = std::make_shared<KeyFileSecretProtector>(*platform.folders->config_home / "vorn" / "token.key");
+            platform.secrets = std::make_shared<KeyFileSecretProtector>(
+                token_key_folder(*platform.folders->config_home) / "token.key");
         } else {
             platform.secrets = make_default_secret_protector();  // fails every call: there is nowhere to keep a key
         }

@@ -17,9 +17,11 @@
 #include "lib/app_state.h"
 #include "lib/instance_dirs.h"
 #include "lib/instance_lookup.h"
+#include "lib/own_paths.h"
 #include "model/json_io.h"
 #include "modpacks/mrpack_format.h"
 #include "platform/folder_walk.h"
+#include "platform/key_file_protector.h"
 #include "platform/outside_file.h"
 
 namespace vorn {
@@ -29,6 +31,8 @@ constexpr std::array<const char*, 4> kExportedFolders{"mods", "config", "resourc
 // 1980-01-01 00:00:00, the earliest time the zip format holds.
 constexpr zip_uint16_t kDosDate = 0x0021;
 constexpr zip_uint16_t kDosTime = 0;
+constexpr const char* kOwnPathMessage =
+    "Vorn Launcher keeps its own files there; choose another place for the export.";
 
 struct FileIdentity {
     dev_t device = 0;
@@ -122,7 +126,8 @@ class ArchiveWriter {
 
     Status create(const std::filesystem::path& output) {
         auto folder = output.parent_path().empty() ? std::filesystem::path(".") : output.parent_path();
-        std::string pattern = (folder / ("." + output.filename().string() + ".export-XXXXXX")).string();
+        // A short name of its own, so that any output name the file system allows works.
+        std::string pattern = (folder / ".vorn-export-XXXXXX").string();
         int fd = ::mkstemp(pattern.data());
         if (fd < 0) return error(std::strerror(errno));
         temp_ = pattern;
@@ -200,10 +205,12 @@ std::string entry_name(const std::filesystem::path& relative) {
 }  // namespace
 
 Result<std::uint64_t> write_mrpack(const DataDirs& dirs, const Instance& instance,
-                                   const std::string& output_path) {
+                                   const std::string& output_path,
+                                   const std::vector<std::filesystem::path>& private_folders) {
     const auto folder = instance_dir(dirs, instance.folder_name);
     const std::filesystem::path output(output_path);
     if (output.filename().empty()) return error(std::strerror(EISDIR));
+    if (is_launcher_own_path(dirs, private_folders, output)) return error(kOwnPathMessage);
     const FileIdentity old_output = identity_of(output);
 
     ArchiveWriter writer;
@@ -236,7 +243,10 @@ Result<std::uint64_t> write_mrpack(const DataDirs& dirs, const Instance& instanc
 Result<std::uint64_t> export_mrpack(AppState& state, std::string instance_id, std::string output_path) {
     auto instance = find_instance_copy(state, instance_id);
     if (!instance) return error(instance.error());
-    return write_mrpack(state.dirs, *instance, output_path);
+    std::vector<std::filesystem::path> private_folders;
+    if (state.platform.folders && state.platform.folders->config_home)
+        private_folders.push_back(token_key_folder(*state.platform.folders->config_home));
+    return write_mrpack(state.dirs, *instance, output_path, private_folders);
 }
 
 }  // namespace vorn

@@ -1,7 +1,9 @@
 #pragma once
 // Writing an instance as a ".mrpack" archive, and the command that does it.
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "lib/data_dirs.h"
@@ -14,11 +16,15 @@ struct AppState;
 // Writes the index and every regular file of the instance folder's "mods", "config", "resourcepacks"
 // and "shaderpacks" as "overrides/..." entries (Deflate, dated 1980-01-01 00:00:00). The archive is built
 // in a temporary file beside the output and renamed over it at the end; on any error the output is left
-// as it was. Answers the number of override entries.
+// as it was. Answers the number of override entries. An output that is one of the launcher's own
+// places (`is_launcher_own_path` of lib/own_paths.h, with `private_folders`) is refused with "Vorn
+// Launcher keeps its own files there; choose another place for the export." before anything is written.
 Result<std::uint64_t> write_mrpack(const DataDirs& dirs, const Instance& instance,
-                                   const std::string& output_path);
+                                   const std::string& output_path,
+                                   const std::vector<std::filesystem::path>& private_folders = {});
 
-// The command: the instance looked up by id ("Instance not found"), then write_mrpack.
+// The command: the instance looked up by id ("Instance not found"), then write_mrpack, with the
+// token key's folder kept private too.
 Result<std::uint64_t> export_mrpack(AppState& state, std::string instance_id, std::string output_path);
 
 }  // namespace vorn

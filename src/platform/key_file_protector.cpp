@@ -239,15 +239,17 @@ Result<std::string> KeyFileSecretProtector::unprotect(std::string_view blob) con
     return plain;
 }
 
+fs::path token_key_folder(const fs::path& config_home) { return config_home / "vorn"; }
+
 Result<fs::path> default_token_key_path() {
     auto absolute_env = [](const char* name) -> std::string {
         const char* v = std::getenv(name);
         return v && v[0] == '/' ? std::string(v) : std::string();
     };
     if (std::string xdg = absolute_env("XDG_CONFIG_HOME"); !xdg.empty())
-        return fs::path(xdg) / "vorn" / "token.key";
+        return token_key_folder(xdg) / "token.key";
     if (std::string home = absolute_env("HOME"); !home.empty())
-        return fs::path(home) / ".config" / "vorn" / "token.key";
+        return token_key_folder(fs::path(home) / ".config") / "token.key";
     return error("neither XDG_CONFIG_HOME nor HOME names a folder for the token key");
 }
 

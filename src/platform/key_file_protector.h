@@ -23,6 +23,9 @@ class KeyFileSecretProtector final : public SecretProtector {
     std::filesystem::path key_path_;
 };
 
+// The launcher's own folder under a configuration folder, which holds the token key ("vorn").
+std::filesystem::path token_key_folder(const std::filesystem::path& config_home);
+
 // $XDG_CONFIG_HOME/vorn/token.key, else $HOME/.config/vorn/token.key; an error when neither is set
 // to an absolute path.
 Result<std::filesystem::path> default_token_key_path();

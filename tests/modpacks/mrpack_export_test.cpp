@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <map>
 #include <optional>
 
 #include "lib/instance_dirs.h"
@@ -232,6 +233,19 @@ TEST_F(MrpackExport, AnUnreadableFolderDoesNotEndTheWalk) {
     EXPECT_EQ(list_zip(out).entries.size(), 21u);
 }
 
+// The temporary file's name is short whatever the output's, so every name the file system allows works.
+TEST_F(MrpackExport, AnOutputNameNearTheFileSystemsLimit) {
+    auto i = instance("Long");
+    put(i, "mods/a.jar", "a");
+    auto out = scratch(std::string(243, 'p') + ".mrpack");
+    ASSERT_EQ(out.filename().string().size(), 250u);
+    std::filesystem::create_directories(out.parent_path());
+    auto count = write_mrpack(dirs_, i, out.string());
+    ASSERT_TRUE(count) << count.error();
+    EXPECT_EQ(*count, 1u);
+    EXPECT_EQ(list_zip(out).entries.size(), 2u);
+}
+
 TEST_F(MrpackExport, EmptyInstanceAndUnknownInstance) {
     auto i = instance("Empty");
     state().instances.lock()->push_back(i);
@@ -246,6 +260,56 @@ TEST_F(MrpackExport, EmptyInstanceAndUnknownInstance) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "Instance not found");
     EXPECT_FALSE(std::filesystem::exists(scratch("x.mrpack")));
+}
+
+// The launcher's own files are never an export's output, however the path reaches them; the player's
+// places, an instance folder included, are.
+TEST(MrpackExportOutput, TheLaunchersOwnFilesAreRefused) {
+    namespace fs = std::filesystem;
+    CoreFixture core;
+    const fs::path root = core.root();
+    const fs::path key_folder = core.home.config_home() / "vorn";
+    write_file(key_folder / "token.key", "secret key");
+    write_file(root / "instances" / "Vorn" / "mods" / "a.jar", "a");
+    fs::create_directories(core.home.home());
+    fs::create_directory_symlink(root, core.home.home() / "data-link");
+    fs::create_symlink(root / "instances.json", core.home.home() / "store-link.mrpack");
+    auto snapshot = [](const fs::path& folder) {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(folder))
+            files[e.path().filename()] = e.is_regular_file() ? read_file(e.path()) : "";
+        return files;
+    };
+    const auto root_before = snapshot(root);
+    const auto key_before = snapshot(key_folder);
+    ASSERT_TRUE(root_before.contains("instances.json"));
+
+    for (const std::string& out : {
+             (root / "instances.json").string(),
+             (root / "settings.json").string(),
+             (root / "new.mrpack").string(),
+             (root / "game" / "pack.mrpack").string(),
+             (root / "instances").string(),
+             root.string() + "//servers.json",
+             (root / "instances" / "Vorn" / ".." / ".." / "accounts.json").string(),
+             (core.home.home() / "data-link" / "instances.json").string(),
+             (core.home.home() / "store-link.mrpack").string(),
+             (key_folder / "token.key").string(),
+             (key_folder / "pack.mrpack").string(),
+         }) {
+        auto reply = core.call("export_mrpack", json{{"instanceId", "vorn-default"}, {"outputPath", out}}.dump());
+        EXPECT_EQ(reply.body, "Vorn Launcher keeps its own files there; choose another place for the export.") << out;
+    }
+    EXPECT_EQ(snapshot(root), root_before);
+    EXPECT_EQ(snapshot(key_folder), key_before);
+    EXPECT_TRUE(fs::is_symlink(core.home.home() / "store-link.mrpack"));
+
+    // An instance's folder and any place outside the data root are the player's.
+    for (const fs::path& out : {root / "instances" / "Vorn" / "pack.mrpack", core.home.home() / "pack.mrpack"}) {
+        auto reply = core.call("export_mrpack",
+                               json{{"instanceId", "vorn-default"}, {"outputPath", out.string()}}.dump());
+        EXPECT_EQ(reply.body, "1") << out;
+    }
 }
 
 }  // namespace
