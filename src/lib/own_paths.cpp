@@ -36,7 +36,8 @@ Place place_of(const fs::path& path) {
 }
 
 // Walks from `path` (resolved) up to "/"; the nearest of our places decides.
-bool refused_at(const fs::path& path, const Place& root, const Place& instances, const std::vector<Place>& privates) {
+bool refused_at(const fs::path& path, const Place& root, const Place& instances,
+                const std::vector<Place>& privates) {
     for (fs::path p = path;; p = p.parent_path()) {
         const auto identity = identity_of(p);
         auto is = [&](const Place& place) {
@@ -52,7 +53,8 @@ bool refused_at(const fs::path& path, const Place& root, const Place& instances,
 
 }  // namespace
 
-bool is_launcher_own_path(const DataDirs& dirs, const std::vector<fs::path>& private_folders, const fs::path& path) {
+bool is_launcher_own_path(const DataDirs& dirs, const std::vector<fs::path>& private_folders,
+                          const fs::path& path) {
     const Place root = place_of(dirs.root);
     const Place instances = place_of(dirs.instances);
     std::vector<Place> privates;
@@ -63,7 +65,8 @@ bool is_launcher_own_path(const DataDirs& dirs, const std::vector<fs::path>& pri
     fs::path absolute = fs::absolute(path, ec);
     if (ec) absolute = path;
     const fs::path named = resolved(absolute.parent_path()) / absolute.filename();
-    return refused_at(named, root, instances, privates) || refused_at(resolved(absolute), root, instances, privates);
+    return refused_at(named, root, instances, privates) ||
+           refused_at(resolved(absolute), root, instances, privates);
 }
 
 }  // namespace vorn
