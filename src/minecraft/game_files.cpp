@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "lib/folder_names.h"
@@ -18,6 +16,7 @@
 #include "minecraft/launch_progress.h"
 #include "minecraft/library_rules.h"
 #include "platform/host.h"
+#include "platform/outside_file.h"
 
 namespace vorn {
 namespace fs = std::filesystem;
@@ -33,18 +32,6 @@ std::optional<std::string> string_member(const nlohmann::json* value, std::strin
     const nlohmann::json* found = member(value, key);
     if (found == nullptr || !found->is_string()) return std::nullopt;
     return found->get<std::string>();
-}
-
-Result<nlohmann::json> read_json_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return error(std::error_code(errno, std::generic_category()).message());
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    try {
-        return nlohmann::json::parse(buffer.str());
-    } catch (const nlohmann::json::exception& e) {
-        return error(e.what());
-    }
 }
 
 // The class path: each distinct path once, at its first place, with its real bytes (a text form with
@@ -67,6 +54,16 @@ bool usable_native_classifier(const std::string& name, const nlohmann::json& val
 }
 
 }  // namespace
+
+Result<nlohmann::json> read_cached_document(const fs::path& path) {
+    auto text = read_outside_file(path, kMaxAnswerBytes);
+    if (!text) return error(text.error());
+    try {
+        return nlohmann::json::parse(*text);
+    } catch (const nlohmann::json::exception& e) {
+        return error(e.what());
+    }
+}
 
 std::string unsafe_metadata_path(std::string_view path) {
     return "Unsafe path in game metadata: " + std::string(path);
@@ -113,12 +110,20 @@ Result<std::string> install_assets(const GameFilesContext& c, const nlohmann::js
     if (!index_path) return error(index_path.error());
     DownloadOptions index_download = c.download;
     index_download.read_whole = true;
-    if (auto done = download_verified(c.http, *index_url, *index_path, string_member(index_ref, "sha1"), std::nullopt,
-                                      index_download);
-        !done) {
-        return error(done.error());
+    std::error_code ec;
+    const bool cached = fs::exists(fs::symlink_status(*index_path, ec));
+    auto fetch_index = [&] {
+        return download_verified(c.http, *index_url, *index_path, string_member(index_ref, "sha1"), std::nullopt,
+                                 index_download);
+    };
+    if (auto done = fetch_index(); !done) return error(done.error());
+    auto index = read_cached_document(*index_path);
+    // A kept copy that no longer reads (damaged, oversized, no regular file) is fetched once more.
+    if (!index && cached) {
+        fs::remove(*index_path, ec);
+        if (auto done = fetch_index(); !done) return error(done.error());
+        index = read_cached_document(*index_path);
     }
-    auto index = read_json_file(*index_path);
     if (!index) return error(index.error());
 
     std::vector<std::string> hashes = asset_object_hashes(*index);

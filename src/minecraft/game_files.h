@@ -32,6 +32,11 @@ struct GameFilesContext {
     ExtractionLimits natives_limits = kNativesExtraction;  // for each native archive
 };
 
+// A cached game document (version document, asset index) read back as JSON. Anything but a regular
+// file, or a file larger than the HTTP client's answer cap (`kMaxAnswerBytes`), is refused, so
+// callers treat it as a damaged copy.
+Result<nlohmann::json> read_cached_document(const std::filesystem::path& path);
+
 // "Unsafe path in game metadata: {path}".
 std::string unsafe_metadata_path(std::string_view path);
 

@@ -1,8 +1,6 @@
 #include "minecraft/launch_pipeline.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "java/java_install.h"
 #include "java/java_runtimes.h"
@@ -21,19 +19,6 @@ namespace vorn {
 namespace fs = std::filesystem;
 namespace {
 
-Result<nlohmann::json> read_document(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return error(std::error_code(errno, std::generic_category()).message());
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return error(std::error_code(errno, std::generic_category()).message());
-    try {
-        return nlohmann::json::parse(buffer.str());
-    } catch (const nlohmann::json::exception& e) {
-        return error(e.what());
-    }
-}
-
 // The version document: kept when present, but a copy that no longer reads is fetched once more
 // instead of failing every launch until someone deletes it by hand.
 Result<nlohmann::json> load_version_document(const HttpClient& http, const std::string& url, const fs::path& path,
@@ -44,13 +29,13 @@ Result<nlohmann::json> load_version_document(const HttpClient& http, const std::
     if (auto done = download_verified(http, url, path, std::nullopt, std::nullopt, download); !done) {
         return error(done.error());
     }
-    auto document = read_document(path);
+    auto document = read_cached_document(path);
     if (document || !cached) return document;
     fs::remove(path, ec);
     if (auto done = download_verified(http, url, path, std::nullopt, std::nullopt, download); !done) {
         return error(done.error());
     }
-    return read_document(path);
+    return read_cached_document(path);
 }
 
 Result<nlohmann::json> fetch_loader_profile(const HttpClient& http, const ServiceEndpoints& endpoints,

@@ -1,12 +1,13 @@
 #include "net/digest.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <vector>
+
+#include "platform/outside_file.h"
 
 namespace vorn {
 
@@ -65,21 +66,18 @@ std::string digest_hex(DigestKind kind, std::string_view data) {
 }
 
 std::optional<std::string> file_digest_hex(DigestKind kind, const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    // A pipe or device in a file's place (a folder too) has no digest; it is never waited on.
+    auto file = OutsideFile::open(path);
+    if (!file) return std::nullopt;
     Hasher h(kind);
     std::vector<char> buffer(1 << 16);
     for (;;) {
-        ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        ssize_t n = ::read(file->fd(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {  // a folder, or a read error
-            ::close(fd);
-            return std::nullopt;
-        }
+        if (n < 0) return std::nullopt;
         if (n == 0) break;
         h.update(std::string_view(buffer.data(), static_cast<size_t>(n)));
     }
-    ::close(fd);
     return h.hex();
 }
 

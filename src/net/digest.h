@@ -28,7 +28,8 @@ class Hasher {
 
 std::string digest_hex(DigestKind kind, std::string_view data);
 
-// Digest of a file's contents, read in pieces; nullopt when the file cannot be read.
+// Digest of a file's contents, read in pieces; nullopt when the file cannot be read or is no regular file
+// (a pipe or device is never waited on).
 std::optional<std::string> file_digest_hex(DigestKind kind, const std::filesystem::path& path);
 
 // Same length and equal apart from the case of ASCII letters; no trimming.

@@ -5,8 +5,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 
 #include "lib/stores.h"
 #include "lib/text_case.h"
@@ -23,15 +21,15 @@ bool trusted_owner(const struct stat& st) {
     return (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// An archive we may hand to the game: present, not a directory, and neither it nor its folder open to
-// changes by another user.
+// An archive we may hand to the game: a regular file (no folder, pipe or device), and neither it nor its
+// folder open to changes by another user.
 bool trusted_archive(const fs::path& candidate) {
     std::error_code ec;
     fs::path resolved = fs::canonical(candidate, ec);
     if (ec) return false;
     struct stat file {};
     struct stat folder {};
-    if (::stat(resolved.c_str(), &file) != 0 || S_ISDIR(file.st_mode)) return false;
+    if (::stat(resolved.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return false;
     if (::stat(resolved.parent_path().c_str(), &folder) != 0) return false;
     return trusted_owner(file) && trusted_owner(folder);
 }
@@ -87,12 +85,10 @@ bool bundled_jar_available(const DataDirs& dirs, std::string_view jar_name,
 }
 
 LocalVisualsState load_visuals_state(const DataDirs& dirs) {
-    std::ifstream in(dirs.root / kVisualsStateFile, std::ios::binary);
-    if (!in) return {};
-    std::stringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return {};
-    auto state = read_json_text<LocalVisualsState>(text.str());
+    // Read as every store is: never through a link, never waiting on a pipe left in its place.
+    auto text = read_store_text(dirs.root / kVisualsStateFile);
+    if (!text) return {};
+    auto state = read_json_text<LocalVisualsState>(*text);
     if (!state) return {};
     return std::move(state).value();
 }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "net/digest.h"
 #include "support/fake_services.h"
+#include "support/special_files.h"
 #include "support/temp_home.h"
 #include "support/zip_fixture.h"
 #include "support/core_fixture.h"
@@ -135,6 +137,35 @@ TEST_F(GameFilesTest, TheAssetIndexIsHeldToTheAnswerCapObjectsAreNot) {
     auto id = install_assets(c, {{"assets", "big"}, {"assetIndex", {{"url", fake.url("/indexes/big.json")}}}});
     ASSERT_TRUE(id) << id.error();
     EXPECT_EQ(read_file(game / "assets" / "objects" / hash.substr(0, 2) / hash), big);
+}
+
+// A cached index larger than any answer can be, or a pipe in its place (with or without a digest to check),
+// is fetched once more instead of being read or waited on.
+TEST_F(GameFilesTest, OversizedOrSpecialCachedIndexIsFetchedOnceMore) {
+    const std::string fresh = R"({"objects":{}})";
+    fake.on("GET", "/indexes/big.json", FakeResponse::json(fresh));
+    const fs::path index = game / "assets" / "indexes" / "big.json";
+    struct Case {
+        bool pipe;
+        std::optional<std::string> digest;
+    };
+    for (const auto& c : {Case{false, std::nullopt}, Case{true, std::nullopt}, Case{true, sha1(fresh)}}) {
+        SCOPED_TRACE(c.pipe);
+        fs::remove(index);
+        if (c.pipe) {
+            testing::make_fifo(index);
+        } else {
+            write_file(index, R"({"objects":{},"pad":")" + std::string(kMaxAnswerBytes, 'x') + R"("})");
+        }
+        json doc = {{"assets", "big"}, {"assetIndex", {{"url", fake.url("/indexes/big.json")}}}};
+        if (c.digest) doc["assetIndex"]["sha1"] = *c.digest;
+        fake.clear_log();
+        std::optional<Result<std::string>> id;
+        ASSERT_TRUE(testing::answers_within([&] { id = install_assets(context(), doc); }, {index}));
+        ASSERT_TRUE(*id) << id->error();
+        EXPECT_TRUE(read_file(index) == fresh);  // no 32 MiB in a failure message
+        EXPECT_EQ(fake.count("/indexes/big.json"), 1u);
+    }
 }
 
 TEST_F(GameFilesTest, EmptyIndexAndMissingAddress) {

@@ -16,6 +16,7 @@
 #include "support/core_fixture.h"
 #include "support/fake_jdk.h"
 #include "support/fake_services.h"
+#include "support/special_files.h"
 
 namespace vorn {
 namespace {
@@ -131,6 +132,24 @@ TEST_F(PipelineTest, DamagedCachedDocumentIsFetchedOnceMore) {
     outcome = launch("vanilla", "1.20.1");
     ASSERT_FALSE(outcome);
     EXPECT_THAT(outcome.error(), HasSubstr("parse error"));
+    EXPECT_EQ(fake.count("/v/1.20.1.json"), 1u);
+}
+
+// A cached copy larger than any answer can be (even a valid one), or a pipe in its place, is taken as a
+// damaged copy: set aside and fetched once more, without waiting on the pipe.
+TEST_F(PipelineTest, OversizedOrSpecialCachedDocumentIsFetchedOnceMore) {
+    fake.on("GET", "/v/1.21.11.json", FakeResponse::json(R"({"id":"1.21.11"})"));
+    testing::write_file(document("1.21.11"),
+                        R"({"id":"1.21.11","pad":")" + std::string(kMaxAnswerBytes, 'x') + R"("})");
+    auto outcome = launch("vanilla");
+    EXPECT_THAT(outcome ? std::string() : outcome.error(), Not(HasSubstr("larger")));
+    EXPECT_TRUE(testing::read_file(document("1.21.11")) == R"({"id":"1.21.11"})");  // no 32 MiB in a failure
+    EXPECT_EQ(fake.count("/v/1.21.11.json"), 1u);
+
+    fake.on("GET", "/v/1.20.1.json", FakeResponse::json(R"({"id":"1.20.1"})"));
+    testing::make_fifo(document("1.20.1"));
+    ASSERT_TRUE(testing::answers_within([&] { outcome = launch("vanilla", "1.20.1"); }, {document("1.20.1")}));
+    EXPECT_EQ(testing::read_file(document("1.20.1")), R"({"id":"1.20.1"})");
     EXPECT_EQ(fake.count("/v/1.20.1.json"), 1u);
 }
 

@@ -9,6 +9,7 @@
 #include "lib/instance_dirs.h"
 #include "net/digest.h"
 #include "support/fake_services.h"
+#include "support/special_files.h"
 #include "support/temp_home.h"
 #include "visuals/embedded_visuals_jar.h"
 #include "visuals/visuals_archives.h"
@@ -94,6 +95,19 @@ TEST_F(VisualsArchives, FoldersAreSearchedInOrder) {
 
     EXPECT_TRUE(bundled_jar_available(dirs, old_jar, std::nullopt));  // no executable: the data root alone
     EXPECT_TRUE(bundled_jar_available(dirs, "VornVisuals-26.x.jar", std::nullopt));  // built in
+}
+
+// A pipe or a link to a device is no archive, and a pipe in the state file's place reads as no state, at once.
+TEST_F(VisualsArchives, PipesAndDevicesAreNeitherArchivesNorState) {
+    using Report = std::map<std::string, std::string>;
+    testing::make_fifo(dirs.root / "bundled_mods" / old_jar);
+    testing::link_to_zero_device(home.path() / "app" / "bin" / "bundled_mods" / old_jar);
+    const fs::path state = dirs.root / "visuals_versions.json";
+    testing::make_fifo(state);
+    Report answer;
+    ASSERT_TRUE(testing::answers_within([&] { answer = report(); }, {state}));
+    EXPECT_EQ(answer, (Report{{"1.21.11", "Not installed"}, {"26.x", "1.0.0"}}));
+    EXPECT_EQ(bundled_jar_path(dirs, old_jar, exe), std::nullopt);
 }
 
 TEST_F(VisualsArchives, ArchivesOthersCanChangeAreIgnored) {
