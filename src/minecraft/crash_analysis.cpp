@@ -137,6 +137,8 @@ std::optional<fs::path> newest_crash_report(const fs::path& crash_folder) {
     if (ec) return std::nullopt;
     std::optional<fs::path> best;
     std::timespec best_time{};
+    // An entry that cannot be looked at is skipped. A listing error leaves the iterator at its end (the
+    // system cannot read past it); the reports listed so far still count.
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         const auto& entry = *it;
