@@ -6,7 +6,8 @@
 namespace vorn {
 namespace fs = std::filesystem;
 
-void walk_folder(const fs::path& root, const std::function<void(const fs::path&, const struct stat&)>& visit) {
+void walk_folder(const fs::path& root,
+                 const std::function<void(const fs::path&, const struct stat&)>& visit) {
     std::error_code ec;
     fs::directory_iterator first(root, ec);
     if (ec) return;

@@ -74,7 +74,9 @@ OutsideFile::~OutsideFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-int OutsideFile::release() { return std::exchange(fd_, -1); }
+int OutsideFile::release() {
+    return std::exchange(fd_, -1);
+}
 
 Result<std::string> OutsideFile::read_all(std::uint64_t limit) {
     const std::string too_large = name_ + " is larger than " + std::to_string(limit) + " bytes";
@@ -95,7 +97,8 @@ Result<std::string> OutsideFile::read_tail(std::uint64_t limit, bool& cut) {
     return read_range(fd_, start, limit);
 }
 
-Result<std::string> read_outside_file(const std::filesystem::path& path, std::uint64_t limit, OutsideLinks links) {
+Result<std::string> read_outside_file(const std::filesystem::path& path, std::uint64_t limit,
+                                      OutsideLinks links) {
     auto file = OutsideFile::open(path, links);
     if (!file) return error(file.error());
     return file->read_all(limit);

@@ -19,7 +19,8 @@ class OutsideFile {
   public:
     // Errors: the system's text (a missing file, a refused link, no permission), or "<name> is not a regular
     // file" for a folder, pipe, device or socket.
-    static Result<OutsideFile> open(const std::filesystem::path& path, OutsideLinks links = OutsideLinks::follow);
+    static Result<OutsideFile> open(const std::filesystem::path& path,
+                                    OutsideLinks links = OutsideLinks::follow);
 
     OutsideFile(OutsideFile&& other) noexcept;
     OutsideFile& operator=(OutsideFile&& other) noexcept;
@@ -40,7 +41,8 @@ class OutsideFile {
     Result<std::string> read_tail(std::uint64_t limit, bool& cut);
 
   private:
-    OutsideFile(int fd, std::uint64_t size, std::string name) : fd_(fd), size_(size), name_(std::move(name)) {}
+    OutsideFile(int fd, std::uint64_t size, std::string name)
+        : fd_(fd), size_(size), name_(std::move(name)) {}
     int fd_ = -1;
     std::uint64_t size_ = 0;
     std::string name_;  // the file name as shown in errors

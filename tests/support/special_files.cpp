@@ -34,8 +34,8 @@ FewFreeDescriptors::FewFreeDescriptors(int free) {
     old_soft_ = limit.rlim_cur;
     // New descriptors take the lowest free numbers, so the limit leaves `free` of them above the open ones.
     int open = 0;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/fd"); it != std::filesystem::directory_iterator();
-         ++it)
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd");
+         it != std::filesystem::directory_iterator(); ++it)
         ++open;
     limit.rlim_cur = static_cast<rlim_t>(open + free);
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) throw std::runtime_error("setrlimit failed");
