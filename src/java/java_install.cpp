@@ -313,7 +313,7 @@ Result<JavaRuntimeInfo> install_temurin_jdk(AppState& state, std::uint32_t major
     fs::remove(archive, ec);
 
     auto found = working_java_in(processes, target, 5);
-    if (!found) return error("Extracted archive did not contain bin/java.exe");
+    if (!found) return error("Extracted archive did not contain bin/" + std::string(host::java_executable));
     progress(100, "Java " + std::to_string(found->major) + " ready");
     return *found;
 }

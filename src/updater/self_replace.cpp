@@ -75,7 +75,9 @@ std::string_view self_replace_script() {
 
 Status start_self_replace(ProcessStarter& processes, const fs::path& staged) {
     auto current = current_executable_path();
-    if (!current) return error("Cannot resolve current Vorn.exe path: " + current.error());
+    if (!current) {
+        return error("Cannot resolve current " + current_executable_name() + " path: " + current.error());
+    }
     return start_self_replace(processes, staged, ::getpid(), *current);
 }
 

@@ -16,8 +16,8 @@ namespace vorn {
 std::string_view self_replace_script();
 
 // Writes the script (created exclusively, 0700) into a fresh private folder and starts it with /bin/sh in
-// its own session; does not wait. Errors: "Cannot resolve current Vorn.exe path: {}", "Failed writing
-// launcher updater script: {}", "Failed launching self-updater: {}".
+// its own session; does not wait. Errors: "Cannot resolve current {executable's file name} path: {}",
+// "Failed writing launcher updater script: {}", "Failed launching self-updater: {}".
 Status start_self_replace(ProcessStarter& processes, const std::filesystem::path& staged);
 
 // The same with the launcher's pid and executable given (the script is written and started as above).

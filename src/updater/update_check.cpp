@@ -9,6 +9,7 @@
 #include "model/update_feed.h"
 #include "net/http_status.h"
 #include "net/url.h"
+#include "platform/executable_path.h"
 #include "visuals/visuals_archives.h"
 
 namespace vorn {
@@ -135,9 +136,10 @@ UpdateCheckResult fetch_update_status(const AppState& state, std::string_view ad
     if (feed->launcher && usable(feed->launcher->version, feed->launcher->url, feed->launcher->parts) &&
         compare_versions(feed->launcher->version, kLauncherVersion) == 1) {
         const RemoteLauncherAsset& l = *feed->launcher;
-        result.items.push_back(UpdateItem{"launcher", "launcher", "Vorn Launcher (Vorn.exe)",
-                                          kLauncherVersion, l.version, "Vorn.exe", l.url, l.parts,
-                                          unicode_lower(trimmed(l.sha256)), l.size_bytes});
+        // The shown name is the executable's real file name; `fileName` stays the item's own identifier.
+        result.items.push_back(UpdateItem{
+            "launcher", "launcher", "Vorn Launcher (" + current_executable_name() + ")", kLauncherVersion,
+            l.version, "Vorn.exe", l.url, l.parts, unicode_lower(trimmed(l.sha256)), l.size_bytes});
     }
     result.update_available = !result.items.empty();
     result.mandatory = result.update_available && feed->mandatory;

@@ -19,6 +19,7 @@
 #include "model/time_text.h"
 #include "net/digest.h"
 #include "net/http_status.h"
+#include "platform/executable_path.h"
 #include "updater/self_replace.h"
 #include "updater/update_check.h"
 #include "visuals/visuals_archives.h"
@@ -299,7 +300,7 @@ Result<UpdateInstallResult> run_update_installation(AppState& state, const std::
     const std::uint64_t n = progress.total_items();
     if (staged_launcher) {
         progress.emit("relaunching", "Vorn Launcher", n, 100, 100, 100,
-                      "Applying Vorn.exe update and relaunching...");
+                      "Applying " + current_executable_name() + " update and relaunching...");
         if (auto started = start_self_replace(*state.platform.processes, *staged_launcher); !started) {
             return error(started.error());
         }

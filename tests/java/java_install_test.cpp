@@ -189,7 +189,7 @@ TEST_F(JavaInstall, FailuresAndWhatTheyLeave) {
                                                             testing::fake_java_script(testing::java_banner("21")),
                                                             0755)}));
          },
-         "Extracted archive did not contain bin/java.exe", true},
+         "Extracted archive did not contain bin/java", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -106,7 +106,8 @@ TEST_F(UpdateCheck, OffersWhatIsNewerThanWhatIsInstalled) {
                                            {},
                                            std::string(64, 'a'),
                                            5}));
-    EXPECT_EQ(result.items[2].display_name, "Vorn Launcher (Vorn.exe)");
+    // Named after the running executable (this test binary); the item's file name stays its identifier.
+    EXPECT_EQ(result.items[2].display_name, "Vorn Launcher (vorn_tests)");
     EXPECT_EQ(result.items[2].file_name, "Vorn.exe");
     EXPECT_EQ(result.items[2].sha256, "dä");  // lower-cased beyond ASCII too
 

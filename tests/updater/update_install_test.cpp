@@ -327,7 +327,7 @@ TEST_F(InstallUpdates, AStagedLauncherStartsTheReplacementAndEndsTheApplication)
     EXPECT_EQ(read_file(staged), launcher);
     EXPECT_EQ(read_file(root() / "bundled_mods" / "VornVisuals-26.x.jar"), mod);
     EXPECT_EQ(progress().back(), (UpdateProgressPayload{"relaunching", "Vorn Launcher", 2, 2, 100, 100, 100,
-                                                        "Applying Vorn.exe update and relaunching..."}));
+                                                        "Applying vorn_tests update and relaunching..."}));
 
     ASSERT_EQ(starter->started.size(), 1u);
     const auto argv = starter->started[0].argv;
