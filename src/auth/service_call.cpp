@@ -40,12 +40,7 @@ namespace vorn::auth {
 
 Result<nlohmann::json> reply_json(const ServiceReply& reply) {
     if (!reply.complete()) return error(reply.error);
-    auto parsed = reply.response.json();
-    if (parsed) return parsed;
-    // The parser quotes what it read last, which in a token answer can be part of a token or code.
-    std::string message = parsed.error();
-    if (auto quote = message.find("; last read: "); quote != std::string::npos) message.erase(quote);
-    return error(std::move(message));
+    return reply.response.json();
 }
 
 std::string service_url(std::string_view origin, std::string_view path) {

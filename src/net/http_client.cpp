@@ -170,16 +170,9 @@ std::string HttpResponseHead::header(std::string_view name) const {
 
 Result<nlohmann::json> HttpResponse::json() const {
     auto value = nlohmann::json::parse(body, nullptr, false);
-    if (value.is_discarded()) {
-        // Parse again with exceptions only to get the parser's description of the fault.
-        try {
-            auto ignored = nlohmann::json::parse(body);
-            (void)ignored;
-        } catch (const nlohmann::json::exception& e) {
-            return error(std::string("error decoding response body: ") + e.what());
-        }
-        return error("error decoding response body");
-    }
+    // One fixed sentence: the parser's detail quotes what it read last, which is the service's text (an
+    // error page, or part of a token) and means nothing to a player.
+    if (value.is_discarded()) return error(std::string(kDecodingErrorText));
     return value;
 }
 

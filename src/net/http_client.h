@@ -60,6 +60,9 @@ struct ProxySettings {
 
 enum class HttpMethod { Get, Post, Put, Delete };
 
+// What the client answers for a body that is not JSON.
+inline constexpr std::string_view kDecodingErrorText = "error decoding response body";
+
 struct HttpRequest {
     HttpMethod method = HttpMethod::Get;
     std::string url;
@@ -107,7 +110,7 @@ struct HttpResponseHead {
 struct HttpResponse : HttpResponseHead {
     std::string body;
 
-    // The body as JSON, or the client's decoding error text.
+    // The body as JSON, or the client's decoding error text (`kDecodingErrorText`, nothing more).
     Result<nlohmann::json> json() const;
 };
 

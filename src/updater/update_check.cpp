@@ -114,7 +114,7 @@ UpdateCheckResult fetch_update_status(const AppState& state, std::string_view ad
         return fail("Update server returned HTTP " + status_text(outcome.head->status));
     if (!outcome.ok()) return fail("Invalid update manifest JSON: " + outcome.error);
     auto feed = read_json_text<RemoteUpdateManifest>(fetched.response.body);
-    if (!feed) return fail("Invalid update manifest JSON: error decoding response body");
+    if (!feed) return fail("Invalid update manifest JSON: " + std::string(kDecodingErrorText));
 
     result.reachable = true;
     result.release_notes = feed->release_notes;

@@ -63,7 +63,7 @@ TEST_F(VersionLists, ManifestFailures) {
         {FakeResponse::json("{}", 500), "Invalid Mojang manifest"},
         {FakeResponse::json(R"({"versions":{}})"), "Invalid Mojang manifest"},
         {FakeResponse::json("[]"), "Invalid Mojang manifest"},
-        {FakeResponse::text("<html>oops</html>", 502, "text/html"), "error decoding response body: "},
+        {FakeResponse::text("<html>oops</html>", 502, "text/html"), "error decoding response body"},
         {FakeResponse::dropped(), "Failed to fetch Mojang version manifest: "},
     };
     for (const auto& c : cases) {
@@ -139,7 +139,7 @@ TEST_F(VersionLists, LoaderAnswersThatAreNotAListOrNotJson) {
     fake.on("GET", "/fabric/v2/versions/loader/1.21", FakeResponse::text("<html/>", 200, "text/html"));
     auto html = fetch_loader_versions(*client, endpoints, "fabric", "1.21");
     ASSERT_FALSE(html.ok());
-    EXPECT_EQ(html.error().rfind("error decoding response body: ", 0), 0u) << html.error();
+    EXPECT_EQ(html.error(), "error decoding response body");
 
     fake.on("GET", "/fabric/v2/versions/loader/1.22", FakeResponse::dropped());
     auto dropped = fetch_loader_versions(*client, endpoints, "fabric", "1.22");

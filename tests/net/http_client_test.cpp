@@ -145,7 +145,7 @@ TEST(HttpClient, TellsSendFailuresFromBodyFailures) {
     ASSERT_TRUE(html.ok());
     auto decoded = html->json();
     ASSERT_FALSE(decoded.ok());
-    EXPECT_EQ(decoded.error().rfind("error decoding response body: ", 0), 0u) << decoded.error();
+    EXPECT_EQ(decoded.error(), "error decoding response body");  // no parser detail, no quote of the page
 }
 
 // File addresses in service metadata can hold raw spaces and non-ASCII letters; they go out encoded.

@@ -318,11 +318,11 @@ TEST_F(InstallVisualsMod, FabricApiAnswersThatCannotBeUsed) {
     auto dropped = install();
     ASSERT_FALSE(dropped);
     EXPECT_EQ(dropped.error().rfind("Failed fetching Fabric API for 26.1: ", 0), 0u) << dropped.error();
-    fake.on("GET", lookup, FakeResponse::text("<html>"));
+    // A page that is not JSON: the client's decoding text alone, without the parser's quote of the page.
+    fake.on("GET", lookup, FakeResponse::text("<html>", 503, "text/html"));
     auto not_json = install();
     ASSERT_FALSE(not_json);
-    EXPECT_EQ(not_json.error().find("Fabric"), std::string::npos)
-        << not_json.error();  // the client's text alone
+    EXPECT_EQ(not_json.error(), "error decoding response body");
 }
 
 }  // namespace
