@@ -1,7 +1,15 @@
 // Build-time generator: zips a folder into a mod archive (entries sorted, fixed time stamps, so the same
-// source gives the same bytes) and writes a C++ source that holds the archive's bytes.
+// source gives the same bytes) and writes either a C++ source that holds the archive's bytes, or the
+// archive itself into a "bundled_mods" folder as an installer would place it.
 // Usage: vorn-make-mod-archive INPUT_DIR OUTPUT_CPP FUNCTION_NAME
+//        vorn-make-mod-archive --jar INPUT_DIR OUTPUT_JAR
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +18,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -66,11 +75,61 @@ std::string zip_folder(const fs::path& folder) {
     return bytes;
 }
 
+[[noreturn]] void fail_errno(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// The launcher hands these archives to the game only when the file and its folder are writable by
+// nobody but their owner, so both get their modes set outright: the builder's umask must not decide.
+void write_archive(const std::string& bytes, const fs::path& target) {
+    const fs::path folder = target.parent_path();
+    fs::create_directories(folder);
+    if (::chmod(folder.c_str(), 0755) != 0) fail_errno("cannot set the mode of " + folder.string());
+
+    std::string temp = target.string() + ".tmp-XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) fail_errno("cannot create a file in " + folder.string());
+    auto discard = [&](const std::string& what) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        errno = err;
+        fail_errno(what);
+    };
+    if (::fchmod(fd, 0644) != 0) discard("cannot set the mode of " + temp);
+    for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) discard("cannot write " + temp);
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        ::unlink(temp.c_str());
+        fail_errno("cannot write " + temp);
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        errno = err;
+        fail_errno("cannot move the archive to " + target.string());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string_view(argv[1]) == "--jar") {
+        try {
+            write_archive(zip_folder(argv[2]), argv[3]);
+        } catch (const std::exception& e) {
+            std::cerr << "vorn-make-mod-archive: " << e.what() << '\n';
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 4) {
-        std::cerr << "usage: vorn-make-mod-archive INPUT_DIR OUTPUT_CPP FUNCTION_NAME\n";
+        std::cerr << "usage: vorn-make-mod-archive INPUT_DIR OUTPUT_CPP FUNCTION_NAME\n"
+                     "       vorn-make-mod-archive --jar INPUT_DIR OUTPUT_JAR\n";
         return 2;
     }
     try {

@@ -42,6 +42,13 @@ Status write_bytes(const fs::path& path, std::string_view bytes) {
     return ok_status();
 }
 
+// Names the places really searched: the "bundled_mods" folder beside this executable and the data root's.
+std::string missing_archive_text(const DataDirs& dirs, std::string_view jar, const std::optional<fs::path>& exe) {
+    const std::string beside = exe ? path_text_lossy(*exe) : std::string("the launcher's executable");
+    return "Could not find " + std::string(kBundledModsFolder) + "/" + std::string(jar) + " beside " + beside +
+           " or in " + path_text_lossy(dirs.root / kBundledModsFolder) + ".";
+}
+
 std::optional<std::string> string_at(const nlohmann::json& value, std::string_view outer,
                                      std::string_view inner) {
     if (!value.is_object()) return std::nullopt;
@@ -160,8 +167,7 @@ Status install_visuals_mod(const HttpClient& http, const ServiceEndpoints& endpo
         auto written = write_bytes(tmp, embedded_visuals_jar());
         if (!written) return error("Failed writing Vorn Visuals 26.x mod: " + written.error());
     } else {
-        return error("Could not find bundled_mods\\" + *jar +
-                     " beside Vorn.exe or in %LOCALAPPDATA%\\Vorn\\bundled_mods.");
+        return error(missing_archive_text(dirs, *jar, running_executable()));
     }
     // One rename over the target: an archive the game holds open fails here instead of vanishing.
     fs::rename(tmp, target, ec);

@@ -354,6 +354,55 @@ TEST_P(FabricLaunch, GameRunsWithItsFilesAndConsoleAndReportsItsExit) {
     EXPECT_EQ(harness.finish(), 0);
 }
 
+// A fresh data root: the default instance (1.21.11, companion mod on) plays with the companion archive
+// of the "bundled_mods" folder built beside the executables, as an installer would have placed it.
+class DefaultInstanceLaunch : public LaunchHarness {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(jar_->empty()) << "javac could not build the stand-in game (scripts/setup.sh installs a JDK)";
+        java_ = find_in_path("java").value_or("").string();
+        ASSERT_FALSE(java_.empty());
+        serve_game_files();
+        fake.on("GET", "/files/fabric-api.jar", FakeResponse::bytes("fabric api"));
+        fake.on("GET", "/modrinth/v2/project/P7dR8mSH/version",
+                FakeResponse::json(json::array({{{"files",
+                                                  {{{"primary", true},
+                                                    {"filename", "fabric-api-0.130.0+1.21.11.jar"},
+                                                    {"url", fake.url("/files/fabric-api.jar")},
+                                                    {"hashes", {{"sha1", sha1("fabric api")}}}}}}}})
+                                       .dump()));
+    }
+};
+
+TEST_F(DefaultInstanceLaunch, PlaysWithTheBuiltCompanionArchive) {
+    ASSERT_FALSE(fs::exists(home.data_root() / "instances.json"));
+    behave("Vorn", "exit 0");
+    test::LiveHarness harness(VORN_BUILD_DIR "/vorn-harness", env());
+    harness.send(R"({"id":1,"cmd":"get_bootstrap","args":{}})");
+    json record = harness.answer(1)["value"]["instances"].at(0);
+    ASSERT_EQ(record["id"], "vorn-default") << record;
+    ASSERT_EQ(record["vornVisuals"], true);
+    // This machine's Java rather than a download: the game files come from the loopback services.
+    record["javaPath"] = java_;
+    harness.send(json{{"id", 2}, {"cmd", "update_instance"}, {"args", {{"updated", record}}}}.dump());
+    ASSERT_EQ(harness.answer(2)["ok"], true) << harness.answer(2);
+
+    harness.send(R"({"id":3,"cmd":"launch_instance","args":{"instanceId":"vorn-default"}})");
+    json answer = harness.answer(3);
+    ASSERT_EQ(answer["ok"], true) << answer;
+    ASSERT_TRUE(harness.wait_for([](const json& l) { return is_exit_of(l, "vorn-default"); }));
+    EXPECT_THAT(lines_of(of(harness.events("game-log"), "vorn-default")),
+                Contains("info [main/INFO]: Mods VornVisuals-1.21.11.jar,fabric-api-0.130.0+1.21.11.jar"));
+    EXPECT_EQ(slurp(home.data_root() / "instances" / "Vorn" / "mods" / "VornVisuals-1.21.11.jar"),
+              slurp(VORN_BUILD_DIR "/bundled_mods/VornVisuals-1.21.11.jar"));
+    EXPECT_FALSE(fs::exists(home.data_root() / "bundled_mods"));
+
+    // The update check reports the bundled line as installed at its default version.
+    harness.send(R"({"id":4,"cmd":"check_updates","args":{"overrideUrl":"http://127.0.0.1:1/feed.json"}})");
+    EXPECT_EQ(harness.answer(4)["value"]["installedMods"], json({{"1.21.11", "2.0.0"}, {"26.x", "1.0.0"}}));
+    EXPECT_EQ(harness.finish(), 0);
+}
+
 TEST_F(LaunchHarness, StopRefusedSecondLaunchCrashAnalysisAndCompanionRefusal) {
     behave("Forge", "wait");
     test::LiveHarness harness(VORN_BUILD_DIR "/vorn-harness", env());

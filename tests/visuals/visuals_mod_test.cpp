@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "lib/data_dirs.h"
 #include "lib/instance_dirs.h"
 #include "net/digest.h"
+#include "platform/process.h"
 #include "support/fake_services.h"
 #include "support/special_files.h"
 #include "support/temp_home.h"
@@ -128,29 +131,83 @@ TEST_F(VisualsArchives, ArchivesOthersCanChangeAreIgnored) {
     EXPECT_EQ(bundled_jar_path(dirs, old_jar, exe), dirs.root / "bundled_mods" / old_jar);
 }
 
-TEST(EmbeddedVisualsJar, IsAFabricModForThe26Line) {
-    std::string_view bytes = embedded_visuals_jar();
+// The "fabric.mod.json" of a mod archive, or null when the archive or the entry cannot be read.
+nlohmann::json fabric_mod_json(std::string_view bytes) {
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
-    ASSERT_NE(source, nullptr);
+    if (source == nullptr) return nullptr;
     zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &err);
-    ASSERT_NE(archive, nullptr) << zip_error_strerror(&err);
+    if (archive == nullptr) {
+        zip_source_free(source);
+        return nullptr;
+    }
+    nlohmann::json meta;
     zip_stat_t st;
-    ASSERT_EQ(zip_stat(archive, "fabric.mod.json", 0, &st), 0);
-    std::string text(st.size, '\0');
-    zip_file_t* file = zip_fopen(archive, "fabric.mod.json", 0);
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(zip_fread(file, text.data(), text.size()), static_cast<zip_int64_t>(text.size()));
-    zip_fclose(file);
+    if (zip_stat(archive, "fabric.mod.json", 0, &st) == 0) {
+        std::string text(st.size, '\0');
+        if (zip_file_t* file = zip_fopen(archive, "fabric.mod.json", 0)) {
+            if (zip_fread(file, text.data(), text.size()) == static_cast<zip_int64_t>(text.size()))
+                meta = nlohmann::json::parse(text, nullptr, false);
+            zip_fclose(file);
+        }
+    }
     zip_close(archive);
+    return meta;
+}
 
-    auto meta = nlohmann::json::parse(text);
-    EXPECT_EQ(meta["version"], "1.0.0");
-    EXPECT_EQ(meta["environment"], "client");
-    EXPECT_EQ(meta["depends"]["fabricloader"], ">=0.18.0");
-    EXPECT_EQ(meta["depends"]["minecraft"], ">=26.1");
-    EXPECT_TRUE(meta["depends"].contains("fabric-api"));
+// The 26.x archive is built into the program; every other line's is built into the "bundled_mods" folder
+// beside the executables. Each is a Fabric mod for its own line.
+TEST(CompanionArchives, EachIsAFabricModForItsLine) {
+    const fs::path bundled = fs::path(VORN_BUILD_DIR) / "bundled_mods";
+    struct Case {
+        std::string line, bytes, version, minecraft;
+    };
+    const Case cases[] = {
+        {"26.x", std::string(embedded_visuals_jar()), "1.0.0", ">=26.1"},
+        {"1.21.11", read_file(bundled / "VornVisuals-1.21.11.jar"), "2.0.0", "1.21.11"},
+    };
+    for (const auto& c : cases) {
+        auto meta = fabric_mod_json(c.bytes);
+        ASSERT_TRUE(meta.is_object()) << c.line;
+        EXPECT_EQ(meta["id"], "vornvisuals") << c.line;
+        EXPECT_EQ(meta["version"], c.version) << c.line;
+        EXPECT_EQ(meta["environment"], "client") << c.line;
+        EXPECT_EQ(meta["depends"]["fabricloader"], ">=0.18.0") << c.line;
+        EXPECT_EQ(meta["depends"]["minecraft"], c.minecraft) << c.line;
+        EXPECT_TRUE(meta["depends"].contains("fabric-api")) << c.line;
+        auto row = std::find_if(kVisualsLines.begin(), kVisualsLines.end(),
+                                [&](const VisualsLine& l) { return l.game_line == c.line; });
+        ASSERT_NE(row, kVisualsLines.end());
+        EXPECT_EQ(row->default_version, c.version);
+    }
+}
+
+// The build's folder passes the rule for archives handed to the game, whatever the umask of the build:
+// the launcher beside it finds the archive there.
+TEST(CompanionArchives, BuiltFolderIsTrustedWhateverTheUmask) {
+    testing::TempHome home;
+    DataDirs dirs;
+    dirs.root = home.path() / "root";
+    const std::string jar = "VornVisuals-1.21.11.jar";
+    const fs::path built = fs::canonical(VORN_BUILD_DIR);
+    EXPECT_EQ(bundled_jar_path(dirs, jar, built / "vorn-launcher"), built / "bundled_mods" / jar);
+    EXPECT_TRUE(bundled_jar_available(dirs, jar, built / "vorn-launcher"));
+
+    // A build under umask 002 (and over a folder left group-writable) still makes a trusted folder.
+    const fs::path app = home.path() / "app";
+    fs::create_directories(app / "bundled_mods");
+    fs::permissions(app / "bundled_mods", fs::perms::group_write | fs::perms::others_write, fs::perm_options::add);
+    SpawnOptions spawn;
+    spawn.argv = {"/bin/sh", "-c", "umask 002; exec \"$0\" \"$@\"", VORN_BUILD_DIR "/vorn-make-mod-archive",
+                  "--jar", VORN_SOURCE_DIR "/resources/vorn-visuals-1.21.11", (app / "bundled_mods" / jar).string()};
+    auto child = PosixProcessStarter().start(spawn);
+    ASSERT_TRUE(child);
+    ASSERT_TRUE((*child)->wait().success());
+    EXPECT_EQ(fs::status(app / "bundled_mods").permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_EQ(fs::status(app / "bundled_mods" / jar).permissions() & fs::perms::all, fs::perms(0644));
+    EXPECT_EQ(bundled_jar_path(dirs, jar, app / "vorn-launcher"), app / "bundled_mods" / jar);
+    EXPECT_EQ(read_file(app / "bundled_mods" / jar), read_file(built / "bundled_mods" / jar));
 }
 
 TEST(FabricApiFiles, NamesAndPrimaryFiles) {
@@ -236,9 +293,11 @@ TEST_F(InstallVisualsMod, RefusalsAfterTheOldFilesAreGone) {
          "to use "
          "Vorn Visuals."},
         {"26.1", "Fabric", "Vorn Visuals requires the Fabric mod loader."},
+        // The places this build looks in: beside the running executable, and in the data root.
         {"1.21.11", "fabric",
-         "Could not find bundled_mods\\VornVisuals-1.21.11.jar beside Vorn.exe or in "
-         "%LOCALAPPDATA%\\Vorn\\bundled_mods."},
+         "Could not find bundled_mods/VornVisuals-1.21.11.jar beside " +
+             fs::canonical(VORN_BUILD_DIR "/tests/vorn_tests").string() + " or in " +
+             (dirs.root / "bundled_mods").string() + "."},
     };
     for (const auto& c : cases) {
         write_file(mods / "VornVisuals-26.x.jar", "old");
