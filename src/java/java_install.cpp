@@ -27,6 +27,7 @@
 #include "net/http_status.h"
 #include "platform/host.h"
 #include "platform/private_temp.h"
+#include "platform/own_files.h"
 
 namespace vorn {
 namespace {
@@ -275,8 +276,7 @@ Result<JavaRuntimeInfo> install_temurin_jdk(AppState& state, std::uint32_t major
     if (fs::exists(target, ec)) {
         if (auto found = working_java_in(processes, target, 4)) return *found;
     }
-    fs::create_directories(target, ec);
-    if (ec) return error(ec.message());
+    if (auto made = create_own_folders(target); !made) return error(made.error());
 
     progress(5, "Downloading Adoptium Temurin Java " + m + "...");
     auto client = HttpClient::create(HttpProfile::java_download());

@@ -15,6 +15,7 @@
 
 #include "lib/extraction_guard.h"
 #include "lib/safe_path.h"
+#include "platform/own_files.h"
 
 namespace vorn {
 namespace {
@@ -288,9 +289,7 @@ Status extract_jdk_archive(const std::filesystem::path& archive_path, const std:
     if (input.fd < 0) return error(system_text(errno));
     ExtractionGuard guard(limits, archive_file_size(input.fd));
 
-    std::error_code ec;
-    std::filesystem::create_directories(target, ec);
-    if (ec) return error(ec.message());
+    if (auto made = create_own_folders(target); !made) return made;
     Fd root(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (root.fd < 0) return error(system_text(errno));
 

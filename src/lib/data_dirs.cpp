@@ -20,9 +20,12 @@ Status create_all(const std::filesystem::path& dir, mode_t mode) {
         auto parent = create_all(dir.parent_path(), 0755);
         if (!parent) return parent;
     }
-    if (::mkdir(dir.c_str(), mode) != 0 && !(errno == EEXIST && std::filesystem::is_directory(dir, ec))) {
+    if (::mkdir(dir.c_str(), mode) != 0) {
+        if (errno == EEXIST && std::filesystem::is_directory(dir, ec)) return ok_status();
         return error(std::strerror(errno));
     }
+    // The mode asked for, not what the umask leaves of it.
+    if (::chmod(dir.c_str(), mode) != 0) return error(std::strerror(errno));
     return ok_status();
 }
 

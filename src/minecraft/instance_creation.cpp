@@ -10,6 +10,7 @@
 #include "model/ids.h"
 #include "model/time_text.h"
 #include "visuals/visuals_mod.h"
+#include "platform/own_files.h"
 
 namespace vorn {
 
@@ -26,9 +27,7 @@ Result<Instance> create_instance(AppState& state, CreateInstanceInput input) {
     const std::string folder_name = unique_instance_folder(state.dirs, name, state.uuids());
     const auto folder = instance_dir(state.dirs, folder_name);
     for (const char* sub : {"mods", "resourcepacks", "shaderpacks", "config", "saves", "logs"}) {
-        std::error_code ec;
-        std::filesystem::create_directories(folder / sub, ec);
-        if (ec) return error(ec.message());
+        if (auto made = create_own_folders(folder / sub); !made) return error(made.error());
     }
 
     // The loader test is byte for byte: the companion mod is a Fabric mod.

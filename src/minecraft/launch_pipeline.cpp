@@ -14,6 +14,7 @@
 #include "minecraft/version_lists.h"
 #include "model/time_text.h"
 #include "net/url.h"
+#include "platform/own_files.h"
 
 namespace vorn {
 namespace fs = std::filesystem;
@@ -66,9 +67,7 @@ Result<std::uint32_t> prepare_and_launch(AppState& state, const LaunchRequest& r
     // 1. Instance folders.
     fs::path folder = instance_dir(state.dirs, instance.folder_name);
     for (const char* sub : {"mods", "resourcepacks", "shaderpacks", "config", "saves", "logs", "natives"}) {
-        std::error_code ec;
-        fs::create_directories(folder / sub, ec);
-        if (ec) return error(ec.message());
+        if (auto made = create_own_folders(folder / sub); !made) return error(made.error());
     }
 
     // 2. Configuration backup (whatever it does, the launch goes on).

@@ -15,6 +15,7 @@
 #include "base/utf8.h"
 #include "net/digest.h"
 #include "net/http_status.h"
+#include "platform/own_files.h"
 
 namespace vorn {
 
@@ -240,8 +241,7 @@ Status download_verified(const HttpClient& client, const std::string& url,
 
     std::error_code ec;
     if (destination.has_parent_path()) {
-        std::filesystem::create_directories(destination.parent_path(), ec);
-        if (ec) return error(ec.message());
+        if (auto made = create_own_folders(destination.parent_path()); !made) return made;
     }
 
     const std::string* want1 = sha1 && !sha1->empty() ? &*sha1 : nullptr;

@@ -1,6 +1,7 @@
 #include "updater/update_install.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,7 @@
 #include "updater/self_replace.h"
 #include "updater/update_check.h"
 #include "visuals/visuals_archives.h"
+#include "platform/own_files.h"
 
 namespace vorn {
 
@@ -70,8 +72,10 @@ class StagingFile {
     ~StagingFile() { close_fd(); }
 
     Status create() {
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kOwnFileMode);
         if (fd_ < 0) return error(std::strerror(errno));
+        // It becomes the installed archive: its mode must not depend on the umask.
+        if (::fchmod(fd_, kOwnFileMode) != 0) return error(std::strerror(errno));
         return ok_status();
     }
     Status write(std::string_view data) {
@@ -128,9 +132,8 @@ Result<std::string> download_item(const HttpClient& client, const UpdateItem& it
                      ". Refusing unverified download.");
     }
 
+    if (auto made = create_own_folders(staging_dir); !made) return error(made.error());
     std::error_code ec;
-    fs::create_directories(staging_dir, ec);
-    if (ec) return error(ec.message());
     StagingFile staging(staging_dir / (item.file_name + ".tmp"));
     fs::remove(staging.path(), ec);
 
@@ -265,10 +268,10 @@ Result<UpdateInstallResult> run_update_installation(AppState& state, const std::
     if (!client) return error(client.error());
     const fs::path bundled = state.dirs.root / kBundledModsFolder;
     const fs::path staging = state.dirs.root / "update_staging";
+    // The archives' folder must pass the trust rule whatever the umask, also when an older run left it open.
+    if (auto made = ensure_own_folder(bundled); !made) return error(made.error());
+    if (auto made = ensure_own_folder(staging); !made) return error(made.error());
     std::error_code ec;
-    fs::create_directories(bundled, ec);
-    if (!ec) fs::create_directories(staging, ec);
-    if (ec) return error(ec.message());
     LocalVisualsState visuals = load_visuals_state(state.dirs);
     std::optional<fs::path> staged_launcher;
 

@@ -1,6 +1,7 @@
 #include "visuals/visuals_mod.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include "lib/text_case.h"
 #include "net/verified_download.h"
 #include "visuals/embedded_visuals_jar.h"
+#include "platform/own_files.h"
 
 namespace vorn {
 
@@ -26,8 +28,13 @@ constexpr std::array<std::string_view, 4> kCompanionFiles{"VornVisuals-1.21.11.j
                                                           "VornVisuals-26.x.jar.disabled"};
 
 Status write_bytes(const fs::path& path, std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kOwnFileMode);
     if (fd < 0) return error(std::strerror(errno));
+    if (::fchmod(fd, kOwnFileMode) != 0) {
+        std::string text = std::strerror(errno);
+        ::close(fd);
+        return error(text);
+    }
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
@@ -134,9 +141,8 @@ Status install_visuals_mod(const HttpClient& http, const DataDirs& dirs, const I
 Status install_visuals_mod(const HttpClient& http, const ServiceEndpoints& endpoints, const DataDirs& dirs,
                            const Instance& instance, bool enabled) {
     const fs::path mods = instance_dir(dirs, instance.folder_name) / "mods";
+    if (auto made = create_own_folders(mods); !made) return made;
     std::error_code ec;
-    fs::create_directories(mods, ec);
-    if (ec) return error(ec.message());
 
     for (std::string_view name : kCompanionFiles) {
         fs::path file = mods / name;
