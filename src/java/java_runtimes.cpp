@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <system_error>
 
 #include "java/java_install.h"
@@ -11,6 +12,7 @@
 #include "lib/data_dirs.h"
 #include "lib/list_orders.h"
 #include "lib/text_case.h"
+#include "platform/folder_walk.h"
 #include "platform/host.h"
 #include "platform/java_places.h"
 #include "platform/process.h"
@@ -28,8 +30,8 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 }
 
 // The installer's work folders in the runtimes folder hold no complete runtime.
-bool in_install_work_folder(const fs::path& runtimes, const fs::path& file) {
-    auto relative = file.lexically_relative(runtimes);
+bool in_install_work_folder(const fs::path& runtimes, const fs::path& path) {
+    auto relative = path.lexically_relative(runtimes);
     return !relative.empty() && is_java_install_work_folder(relative.begin()->native());
 }
 
@@ -49,18 +51,18 @@ bool is_real_dir(const fs::directory_entry& entry) {
     return entry.is_directory(ec) && !entry.is_symlink(ec);
 }
 
-// Entries of `dir` and, down to `levels` levels, of its folders, each folder right after its entry.
-// Our own walk rather than recursive_directory_iterator, which ends the whole walk at the first folder
-// it cannot open: a folder that cannot be opened or read to its end is skipped and the walk goes on.
-void walk_java_files(const fs::path& dir, int levels, std::vector<fs::path>& found) {
-    if (levels <= 0) return;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        if (ascii_iequals(it->path().filename().native(), host::java_executable)) found.push_back(it->path());
-        std::error_code type_ec;
-        // The entry's own type: a link to a folder is not entered.
-        if (it->symlink_status(type_ec).type() == fs::file_type::directory) walk_java_files(it->path(), levels - 1, found);
-    }
+// Files named "java" (any ASCII case) at most `max_depth` levels below `root`, in walk order; folders
+// for which `enter` answers false are not looked into.
+std::vector<fs::path> java_files_below(const fs::path& root, int max_depth,
+                                       std::function<bool(const fs::path&, const struct stat&)> enter = {}) {
+    std::vector<fs::path> found;
+    walk_folder(
+        root,
+        [&](const fs::path& path, const struct stat&) {
+            if (ascii_iequals(path.filename().native(), host::java_executable)) found.push_back(path);
+        },
+        WalkLimits{max_depth, std::move(enter)});
+    return found;
 }
 
 // A vendor folder: each folder directly inside holds a runtime, or folders that do.
@@ -114,17 +116,18 @@ void add_java_candidate(JavaCandidates& candidates, const fs::path& path, bool m
 }
 
 std::vector<fs::path> find_java_files(const fs::path& root, int max_depth) {
-    std::vector<fs::path> found;
-    walk_java_files(root, max_depth, found);
-    return found;
+    return java_files_below(root, max_depth);
 }
 
 std::vector<JavaRuntimeInfo> detect_java_runtimes(const DataDirs& dirs, const JavaSearchPlaces& places,
                                                   ProcessStarter& processes) {
     JavaCandidates candidates;
-    for (const auto& java : find_java_files(dirs.runtimes, 5)) {
-        if (!in_install_work_folder(dirs.runtimes, java)) add_java_candidate(candidates, java, true);
-    }
+    // Work folders are not looked into.
+    auto not_work_folder = [&](const fs::path& folder, const struct stat&) {
+        return !in_install_work_folder(dirs.runtimes, folder);
+    };
+    for (const auto& java : java_files_below(dirs.runtimes, 5, not_work_folder))
+        add_java_candidate(candidates, java, true);
     if (places.java_home) add_java_candidate(candidates, java_in(fs::path(*places.java_home)), false);
     for (const auto& root : places.vendor_roots) add_vendor_root(candidates, root);
     if (places.game_runtime) {

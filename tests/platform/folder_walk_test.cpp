@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "support/special_files.h"
@@ -35,6 +36,40 @@ TEST(FolderWalk, SkipsWhatItCannotReadAndGoesOn) {
     }
     EXPECT_EQ(files, expected);
     EXPECT_EQ(links, std::set<std::string>{"link"});
+}
+
+// The depth limit and the folders a caller leaves out: what is not entered is still visited itself.
+TEST(FolderWalk, StopsAtTheDepthAndAtFoldersNotEntered) {
+    testing::TempHome home;
+    auto root = home.path() / "runtimes";
+    for (const char* file : {"a/1", "a/b/2", "a/b/c/3", "skip/4", "skip/deeper/5"})
+        testing::write_file(root / file, "x");
+    struct Case {
+        int max_depth;
+        bool leave_out_skip;
+        std::set<std::string> seen;
+    };
+    const Case cases[] = {
+        {0, false, {}},
+        {1, false, {"a", "skip"}},
+        {3, false, {"a", "a/1", "a/b", "a/b/2", "a/b/c", "skip", "skip/4", "skip/deeper", "skip/deeper/5"}},
+        {std::numeric_limits<int>::max(), true, {"a", "a/1", "a/b", "a/b/2", "a/b/c", "a/b/c/3", "skip"}},
+    };
+    for (const auto& c : cases) {
+        WalkLimits limits{c.max_depth, {}};
+        if (c.leave_out_skip)
+            limits.enter = [](const std::filesystem::path& path, const struct stat&) {
+                return path.filename() != "skip";
+            };
+        std::set<std::string> seen;
+        walk_folder(
+            root,
+            [&](const std::filesystem::path& path, const struct stat&) {
+                seen.insert(path.lexically_relative(root).generic_string());
+            },
+            limits);
+        EXPECT_EQ(seen, c.seen) << c.max_depth;
+    }
 }
 
 }  // namespace
