@@ -1,5 +1,7 @@
 #include "minecraft/instance_commands.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -14,6 +16,8 @@
 #include "minecraft/instance_creation.h"
 #include "model/ids.h"
 #include "model/time_text.h"
+#include "platform/folder_walk.h"
+#include "platform/outside_file.h"
 
 namespace vorn {
 
@@ -21,18 +25,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Copies every regular file below `from` to the same place below `to`; links are not followed,
-// unreadable entries are skipped and single failures ignored.
+// Copies every regular file below `from` to the same place below `to`; links are not followed, pipes
+// and devices passed over, an entry that cannot be read leaves out only itself, single failures are ignored.
 void copy_regular_files(const fs::path& source_root, const fs::path& from, const fs::path& to_root) {
-    std::error_code ec;
-    fs::recursive_directory_iterator it(from, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::error_code entry_ec;
-        if (it->is_symlink(entry_ec) || !it->is_regular_file(entry_ec)) continue;
-        const fs::path target = to_root / it->path().lexically_relative(source_root);
-        fs::create_directories(target.parent_path(), entry_ec);
-        fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, entry_ec);
-    }
+    walk_folder(from, [&](const fs::path& path, const struct stat& entry) {
+        if (!S_ISREG(entry.st_mode)) return;
+        const fs::path target = to_root / path.lexically_relative(source_root);
+        std::error_code ignored;
+        fs::create_directories(target.parent_path(), ignored);
+        copy_outside_file(path, target, OutsideLinks::refuse);
+    });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "lib/instance_dirs.h"
 #include "lib/list_orders.h"
 #include "minecraft/local_time_text.h"
+#include "platform/folder_walk.h"
 
 namespace vorn {
 
@@ -16,16 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// An entry that cannot be read adds nothing; the rest of the world still counts.
 std::uint64_t regular_file_bytes(const fs::path& folder) {
     std::uint64_t total = 0;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::error_code entry_ec;
-        if (it->is_symlink(entry_ec) || !it->is_regular_file(entry_ec)) continue;
-        const auto size = it->file_size(entry_ec);
-        if (!entry_ec) total += size;
-    }
+    walk_folder(folder, [&](const fs::path&, const struct stat& entry) {
+        if (S_ISREG(entry.st_mode)) total += static_cast<std::uint64_t>(entry.st_size);
+    });
     return total;
 }
 

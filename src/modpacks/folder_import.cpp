@@ -112,36 +112,6 @@ void apply_components(const nlohmann::json& pack, DetectedInstance& detected) {
 
 }  // namespace
 
-bool copy_regular_file(const std::filesystem::path& source, const std::filesystem::path& target) {
-    // A pipe or device put in place after the walk looked must not stall the import.
-    auto file = OutsideFile::open(source, OutsideLinks::refuse);
-    if (!file) return false;
-    int in = file->fd();
-    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (out < 0) return false;
-    bool ok = true;
-    char buffer[64 * 1024];
-    for (;;) {
-        auto n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; done < n && ok;) {
-            auto written = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
-            if (written < 0 && errno == EINTR) continue;
-            if (written < 0)
-                ok = false;
-            else
-                done += written;
-        }
-        if (!ok) break;
-    }
-    if (::close(out) != 0) ok = false;
-    return ok;
-}
-
 DetectedInstance detect_instance_folder(const std::filesystem::path& folder) {
     DetectedInstance detected;
     auto last = own_name(folder);
@@ -220,10 +190,11 @@ Result<ImportResult> import_instance_folder(AppState& state, std::string folder_
             auto destination = target / path.lexically_relative(detected.game_dir);
             std::error_code dir_ec;
             std::filesystem::create_directories(destination.parent_path(), dir_ec);
-            if (copy_regular_file(path, destination)) ++copied;
+            if (copy_outside_file(path, destination, OutsideLinks::refuse)) ++copied;
         });
     }
-    if (copy_regular_file(detected.game_dir / "options.txt", target / "options.txt")) ++copied;
+    if (copy_outside_file(detected.game_dir / "options.txt", target / "options.txt", OutsideLinks::refuse))
+        ++copied;
 
     instance.mc_version = detected.mc_version;
     instance.loader = detected.loader;

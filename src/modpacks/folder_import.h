@@ -23,9 +23,6 @@ struct DetectedInstance {
 // Reads the first metadata file found ("minecraftinstance.json", "profile.json", "instance.cfg").
 DetectedInstance detect_instance_folder(const std::filesystem::path& folder);
 
-// Copies `source` to `target` when it is a regular file (never through a link, never a pipe or device).
-bool copy_regular_file(const std::filesystem::path& source, const std::filesystem::path& target);
-
 // The command: detects, looks up a missing Fabric or Quilt loader version, copies "mods", "config",
 // "resourcepacks", "shaderpacks", "saves" and "options.txt" (regular files only; the source is only read),
 // then appends the new instance and saves "instances.json".

@@ -112,4 +112,33 @@ Result<std::string> read_outside_file_tail(const std::filesystem::path& path, st
     return file->read_tail(limit, cut);
 }
 
+bool copy_outside_file(const std::filesystem::path& source, const std::filesystem::path& target,
+                       OutsideLinks links) {
+    auto file = OutsideFile::open(source, links);
+    if (!file) return false;
+    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0) return false;
+    bool ok = true;
+    char buffer[kPiece];
+    for (;;) {
+        auto n = ::read(file->fd(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n && ok;) {
+            auto written = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (written < 0 && errno == EINTR) continue;
+            if (written < 0)
+                ok = false;
+            else
+                done += written;
+        }
+        if (!ok) break;
+    }
+    if (::close(out) != 0) ok = false;
+    return ok;
+}
+
 }  // namespace vorn

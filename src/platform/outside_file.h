@@ -54,4 +54,9 @@ Result<std::string> read_outside_file(const std::filesystem::path& path, std::ui
 Result<std::string> read_outside_file_tail(const std::filesystem::path& path, std::uint64_t limit, bool& cut,
                                            OutsideLinks links = OutsideLinks::follow);
 
+// Copies `source` to `target` (created or replaced, never through a link) when it is a regular file, so a
+// pipe or device in its place is refused at once. False on any failure; a copy cut short stays as it is.
+bool copy_outside_file(const std::filesystem::path& source, const std::filesystem::path& target,
+                       OutsideLinks links = OutsideLinks::follow);
+
 }  // namespace vorn

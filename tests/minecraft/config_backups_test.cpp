@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/fake_platform.h"
+#include "support/special_files.h"
 #include "support/temp_home.h"
 
 namespace vorn {
@@ -87,6 +88,18 @@ TEST_F(ConfigBackups, OnlyWhatExistsIsBackedUpAndNothingElseIsMade) {
     backup_configs(dirs, instance, clock);
     EXPECT_EQ(read_file(stamp / "options.txt"), "only options");
     EXPECT_FALSE(fs::exists(stamp / "config"));
+}
+
+// A folder below "config" that cannot be opened (no descriptor left) leaves out only itself.
+TEST_F(ConfigBackups, AFolderTheWalkCannotOpenIsSkipped) {
+    for (const char* sub : {"", "a", "b/c"}) testing::make_files_beside_deep_folder(folder / "config" / sub);
+    {
+        testing::FewFreeDescriptors few;
+        backup_configs(dirs, instance, clock);
+    }
+    EXPECT_EQ(testing::regular_files_below(stamp / "config"),
+              testing::regular_files_below(folder / "config"));
+    EXPECT_EQ(testing::regular_files_below(stamp / "config").size(), 30u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support/core_fixture.h"
 #include "support/eventually.h"
 #include "support/fake_services.h"
+#include "support/special_files.h"
 
 namespace vorn {
 namespace {
@@ -180,6 +181,24 @@ TEST(InstanceCommandsInProcess, OpenFolderJoinsTheSubFolderSafely) {
     EXPECT_EQ(x.f.call("open_instance_folder", R"({"instanceId":"nope"})").body, "Instance not found");
     x.f.opener->fail_with = "No such file or directory";
     EXPECT_EQ(x.f.call("open_instance_folder", R"({"instanceId":"vorn-default"})").body, "No such file or directory");
+}
+
+// A folder the copy's walk cannot open (no descriptor left) leaves out only itself: every other file of
+// the four folders is copied.
+TEST(InstanceCommandsInProcess, DuplicationSkipsAFolderItCannotOpen) {
+    Fixture x;
+    std::set<std::string> expected;
+    for (const char* name : {"mods", "config", "resourcepacks", "shaderpacks"}) {
+        for (const auto& file : testing::make_files_beside_deep_folder(x.folder / name))
+            expected.insert(file.lexically_relative(x.folder).generic_string());
+    }
+    Result<Instance> copy = error("not run");
+    {
+        testing::FewFreeDescriptors few;
+        copy = duplicate_instance(x.f.state(), "vorn-default");
+    }
+    ASSERT_TRUE(copy) << copy.error();
+    EXPECT_EQ(testing::regular_files_below(x.f.root() / "instances" / copy->folder_name), expected);
 }
 
 // --- end to end ---

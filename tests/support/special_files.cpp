@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "support/temp_home.h"
+
 namespace vorn::testing {
 
 void make_fifo(const std::filesystem::path& path) {
@@ -26,6 +28,26 @@ void make_deep_folder(const std::filesystem::path& parent, int depth) {
     auto path = parent / "deep";
     for (int i = 0; i < depth; ++i) path /= "d";
     std::filesystem::create_directories(path);
+}
+
+std::vector<std::filesystem::path> make_files_beside_deep_folder(const std::filesystem::path& folder,
+                                                                 int count, std::size_t size) {
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < count; ++i) {
+        files.push_back(folder / ("f" + std::to_string(i)));
+        write_file(files.back(), std::string(size, 'x'));
+    }
+    make_deep_folder(folder);
+    return files;
+}
+
+std::set<std::string> regular_files_below(const std::filesystem::path& root) {
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file() && !entry.is_symlink())
+            files.insert(entry.path().lexically_relative(root).generic_string());
+    }
+    return files;
 }
 
 FewFreeDescriptors::FewFreeDescriptors(int free) {

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace vorn::testing {
@@ -16,6 +18,15 @@ void link_to_zero_device(const std::filesystem::path& path);
 // A chain of `depth` nested folders at `parent`/"deep", deeper than a walk can hold open under a
 // `FewFreeDescriptors` limit.
 void make_deep_folder(const std::filesystem::path& parent, int depth = 64);
+
+// `count` files of `size` bytes ("f0", "f1", ...) beside a deep folder in `folder`: under
+// `FewFreeDescriptors` a walk that ends at its first error misses those listed after the deep folder. Answers
+// their paths.
+std::vector<std::filesystem::path> make_files_beside_deep_folder(const std::filesystem::path& folder,
+                                                                 int count = 10, std::size_t size = 1);
+
+// The regular files at any depth below `root`, relative to it and "/"-separated.
+std::set<std::string> regular_files_below(const std::filesystem::path& root);
 
 // While it lives, the process may open only `free` more descriptors than it holds now, so a walk into a
 // deep folder fails part-way (EMFILE): an error other than a refused permission, which root cannot dodge.
