@@ -52,6 +52,28 @@ void shut_connection(int server_port, int peer_port) {
     closedir(dir);
 }
 
+// httplib listens with a backlog of 5, so connections opened together (16 downloads at once) overflow it
+// and wait a second for their SYN to be sent again. On Linux, listening again only changes the backlog.
+void widen_backlog(int server_port) {
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return;
+    while (dirent* entry = readdir(dir)) {
+        int fd = std::atoi(entry->d_name);
+        if (fd <= 2) continue;
+        sockaddr_storage local{};
+        socklen_t local_len = sizeof local;
+        int accepting = 0;
+        socklen_t flag_len = sizeof accepting;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_len) != 0) continue;
+        if (socket_port(local) != server_port) continue;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &flag_len) == 0 && accepting != 0) {
+            ::listen(fd, SOMAXCONN);
+            break;
+        }
+    }
+    closedir(dir);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------------------------------- responses
@@ -285,6 +307,7 @@ FakeServices::FakeServices(std::string host) : impl_(std::make_unique<Impl>()) {
     impl.server.Options(".*", handler);
     impl.port = impl.server.bind_to_any_port(impl.host);
     if (impl.port <= 0) throw std::runtime_error("fake services: cannot bind a loopback port");
+    widen_backlog(impl.port);
     impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
     while (!impl.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
