@@ -2,7 +2,7 @@
 // a few MB), 60 libraries and a 25 MB client archive, generated from a fixed seed.
 //
 // cold: our preparation (asset index and objects, libraries, natives, client) into an empty game folder
-//       against `curl --parallel --parallel-max 16` fetching the same files;
+//       against `curl --parallel --parallel-max 16` fetching the same files, in alternating order;
 // warm: the same preparation with every file present against `sha1sum` of the same files through
 //       `xargs -P`; prints the number of game-file requests ours made (it should be 0).
 //
@@ -175,23 +175,29 @@ int main(int argc, char** argv) {
     std::size_t warm_requests = 0;
     for (int i = 0; i < runs; ++i) {
         fs::path root = *work / ("ours-" + std::to_string(i));
-        auto start = Clock::now();
-        if (!prepare(mirror, **http, root)) return 1;
-        cold_ours.push_back(seconds_since(start));
-        if (!verify(mirror, root / "game")) return 1;
-
-        fs::remove_all(*work / "ref");
-        start = Clock::now();
-        if (!run({"curl", "-s", "--noproxy", "*", "--parallel", "--parallel-max", "16", "--create-dirs", "-K",
-                  curl_config.string()})) {
-            std::fprintf(stderr, "curl failed\n");
-            return 1;
-        }
-        cold_reference.push_back(seconds_since(start));
-        if (!verify(mirror, *work / "ref")) return 1;
+        auto cold_run_ours = [&] {
+            auto start = Clock::now();
+            if (!prepare(mirror, **http, root)) return false;
+            cold_ours.push_back(seconds_since(start));
+            return verify(mirror, root / "game");
+        };
+        auto cold_run_reference = [&] {
+            fs::remove_all(*work / "ref");
+            auto start = Clock::now();
+            if (!run({"curl", "-s", "--noproxy", "*", "--parallel", "--parallel-max", "16", "--create-dirs", "-K",
+                      curl_config.string()})) {
+                std::fprintf(stderr, "curl failed\n");
+                return false;
+            }
+            cold_reference.push_back(seconds_since(start));
+            return verify(mirror, *work / "ref");
+        };
+        // The order alternates, so that neither side always runs on the other's dirty pages.
+        bool cold_done = i % 2 == 0 ? cold_run_ours() && cold_run_reference() : cold_run_reference() && cold_run_ours();
+        if (!cold_done) return 1;
 
         mirror.fake.clear_log();
-        start = Clock::now();
+        auto start = Clock::now();
         if (!prepare(mirror, **http, root)) return 1;
         warm_ours.push_back(seconds_since(start));
         warm_requests = mirror.fake.requests().size();
