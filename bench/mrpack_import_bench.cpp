@@ -25,6 +25,7 @@
 #include "modpacks/mrpack_import.h"
 #include "net/digest.h"
 #include "platform/private_temp.h"
+#include "support/loopback_server.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -95,8 +96,10 @@ int main(int argc, char** argv) {
 
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    vorn::test::prepare_loopback_server(server);
     server.set_mount_point("/", (root / "mirror").string());
     int port = server.bind_to_any_port("127.0.0.1");
+    vorn::test::widen_listen_backlog(port);
     std::thread listener([&] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";

@@ -1,5 +1,7 @@
 #include "support/fake_services.h"
 
+#include "support/loopback_server.h"
+
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
@@ -26,12 +28,6 @@ bool iequals(std::string_view a, std::string_view b) {
                       [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
-int socket_port(const sockaddr_storage& addr) {
-    if (addr.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(addr).sin_port);
-    if (addr.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(addr).sin6_port);
-    return -1;
-}
-
 // httplib does not hand the connection to a handler, so find it: the socket whose local port is ours and
 // whose peer port is the client's. Shutting it down makes the client see a connection closed unanswered.
 void shut_connection(int server_port, int peer_port) {
@@ -46,28 +42,6 @@ void shut_connection(int server_port, int peer_port) {
         if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0) continue;
         if (socket_port(local) == server_port && socket_port(peer) == peer_port) {
             shutdown(fd, SHUT_RDWR);
-            break;
-        }
-    }
-    closedir(dir);
-}
-
-// httplib listens with a backlog of 5, so connections opened together (16 downloads at once) overflow it
-// and wait a second for their SYN to be sent again. On Linux, listening again only changes the backlog.
-void widen_backlog(int server_port) {
-    DIR* dir = opendir("/proc/self/fd");
-    if (dir == nullptr) return;
-    while (dirent* entry = readdir(dir)) {
-        int fd = std::atoi(entry->d_name);
-        if (fd <= 2) continue;
-        sockaddr_storage local{};
-        socklen_t local_len = sizeof local;
-        int accepting = 0;
-        socklen_t flag_len = sizeof accepting;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_len) != 0) continue;
-        if (socket_port(local) != server_port) continue;
-        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &flag_len) == 0 && accepting != 0) {
-            ::listen(fd, SOMAXCONN);
             break;
         }
     }
@@ -295,9 +269,7 @@ FakeServices::FakeServices(std::string host) : impl_(std::make_unique<Impl>()) {
     impl.server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     impl.server.set_keep_alive_timeout(2);
     impl.server.set_keep_alive_max_count(1000);
-    // The server writes an answer's head and body separately: without this, Nagle's algorithm holds the
-    // body until the client's delayed acknowledgement of the head, some 40 ms per small answer.
-    impl.server.set_tcp_nodelay(true);
+    prepare_loopback_server(impl.server);
     auto handler = [&impl](const httplib::Request& req, httplib::Response& res) { impl.handle(req, res); };
     impl.server.Get(".*", handler);
     impl.server.Post(".*", handler);
@@ -307,7 +279,7 @@ FakeServices::FakeServices(std::string host) : impl_(std::make_unique<Impl>()) {
     impl.server.Options(".*", handler);
     impl.port = impl.server.bind_to_any_port(impl.host);
     if (impl.port <= 0) throw std::runtime_error("fake services: cannot bind a loopback port");
-    widen_backlog(impl.port);
+    widen_listen_backlog(impl.port);
     impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
     while (!impl.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
