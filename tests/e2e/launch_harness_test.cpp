@@ -79,6 +79,18 @@ protected:
         write_stores();
     }
 
+    // The Fabric API file of 1.21.11 on the loopback Modrinth, as the companion mod's installation asks for it.
+    void serve_fabric_api() {
+        fake.on("GET", "/files/fabric-api.jar", FakeResponse::bytes("fabric api"));
+        fake.on("GET", "/modrinth/v2/project/P7dR8mSH/version",
+                FakeResponse::json(json::array({{{"files",
+                                                  {{{"primary", true},
+                                                    {"filename", "fabric-api-0.130.0+1.21.11.jar"},
+                                                    {"url", fake.url("/files/fabric-api.jar")},
+                                                    {"hashes", {{"sha1", sha1("fabric api")}}}}}}}})
+                                       .dump()));
+    }
+
     void serve_game_files() {
         // Asset index and objects.
         json objects = json::object();
@@ -241,14 +253,7 @@ class FabricLaunch : public LaunchHarness, public ::testing::WithParamInterface<
 protected:
     void serve_companion() {
         testing::write_file(home.data_root() / "bundled_mods" / "VornVisuals-1.21.11.jar", "companion archive");
-        fake.on("GET", "/files/fabric-api.jar", FakeResponse::bytes("fabric api"));
-        fake.on("GET", "/modrinth/v2/project/P7dR8mSH/version",
-                FakeResponse::json(json::array({{{"files",
-                                                  {{{"primary", true},
-                                                    {"filename", "fabric-api-0.130.0+1.21.11.jar"},
-                                                    {"url", fake.url("/files/fabric-api.jar")},
-                                                    {"hashes", {{"sha1", sha1("fabric api")}}}}}}}})
-                                       .dump()));
+        serve_fabric_api();
     }
 };
 
@@ -363,14 +368,7 @@ protected:
         java_ = find_in_path("java").value_or("").string();
         ASSERT_FALSE(java_.empty());
         serve_game_files();
-        fake.on("GET", "/files/fabric-api.jar", FakeResponse::bytes("fabric api"));
-        fake.on("GET", "/modrinth/v2/project/P7dR8mSH/version",
-                FakeResponse::json(json::array({{{"files",
-                                                  {{{"primary", true},
-                                                    {"filename", "fabric-api-0.130.0+1.21.11.jar"},
-                                                    {"url", fake.url("/files/fabric-api.jar")},
-                                                    {"hashes", {{"sha1", sha1("fabric api")}}}}}}}})
-                                       .dump()));
+        serve_fabric_api();
     }
 };
 
