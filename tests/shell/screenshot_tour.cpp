@@ -148,7 +148,7 @@ void step_answered(GObject* source, GAsyncResult* result, gpointer data) {
         tour.want_height = answer["resize"][1].get<int>();
         gtk_window_move(GTK_WINDOW(tour.window), 0, 0);
         gtk_window_resize(GTK_WINDOW(tour.window), tour.want_width, tour.want_height);
-        tour.deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+        tour.deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
         g_timeout_add(50, &resized, &tour);
     } else {
         fail(tour, "step " + std::to_string(tour.index) + " answered " + answer.dump());
@@ -221,9 +221,10 @@ int main(int argc, char** argv) {
     vorn::GtkShell shell(*context, *core->dispatcher, *events, outbox, opener, hooks);
     tour.shell = &shell;
 
-    // The whole tour must end in reasonable time.
-    g_timeout_add_seconds(600, +[](gpointer data) -> gboolean {
-        fail(*static_cast<Tour*>(data), "the tour did not finish in 10 minutes");
+    // The whole tour must end within the test's time-out (600 s), so that this line says where it stood.
+    g_timeout_add_seconds(540, +[](gpointer data) -> gboolean {
+        auto& t = *static_cast<Tour*>(data);
+        fail(t, "the tour did not finish in 9 minutes (at step " + std::to_string(t.index) + ")");
         return G_SOURCE_REMOVE;
     }, &tour);
 

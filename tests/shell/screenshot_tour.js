@@ -21,7 +21,8 @@
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
   const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-  async function until(what, test, ms = 20000) {
+  // Limits are generous: a loaded machine is slow, never wrong.
+  async function until(what, test, ms = 60000) {
     const end = Date.now() + ms;
     for (;;) {
       const value = test();

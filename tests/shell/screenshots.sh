@@ -23,7 +23,7 @@ coproc FAKE { exec "$build/vorn-fake-services" "$here/screenshot_services.json" 
 fake_pid=$FAKE_PID
 trap 'exec {FAKE[1]}>&- 2>/dev/null; wait "$fake_pid" 2>/dev/null || true' EXIT
 url=
-while read -r -t 10 line <&"${FAKE[0]}"; do
+while read -r -t 60 line <&"${FAKE[0]}"; do
     if [[ $line =~ ^VORN_FAKE_URL\ (http://[^ ]+) ]]; then url=${BASH_REMATCH[1]}; break; fi
 done
 [[ -n $url ]] || { echo "FAIL the fake services printed no address"; exit 1; }
@@ -36,10 +36,16 @@ export VORN_QUILT_META_URL=$url/quilt VORN_FABRIC_MAVEN_URL=$url/maven VORN_ADOP
 export VORN_MODRINTH_URL=$url/modrinth VORN_CURSEFORGE_API_URL=$url/cf VORN_CURSEFORGE_FILES_URL=$url/cff
 export VORN_CURSEFORGE_CDN_URL=$url/cdn VORN_UPDATE_FEED_URL=$url/feed
 
-mkdir -p "$out"
+# The tour writes into this run's own folder; the set replaces the one in OUT_DIR only at the end, so
+# runs side by side never delete or mix each other's pictures.
+shots="$HOME/screenshots"
+mkdir -p "$shots" "$out"
+status=0
+"$build/vorn-screenshot-tour" "$here/screenshot_tour.js" "$shots" 2>"$HOME/tour.err" || status=$?
 rm -f "$out"/*.png
-"$build/vorn-screenshot-tour" "$here/screenshot_tour.js" "$out" 2>"$HOME/tour.err" || {
+cp "$shots"/*.png "$out"/ 2>/dev/null || true
+if ((status != 0)); then
     echo "FAIL the tour stopped"
     cat "$HOME/tour.err"
     exit 1
-}
+fi

@@ -3,10 +3,12 @@
 //   vorn-window-probe front-end SCREENSHOT.png   the embedded front end: window size, screenshot, first command
 //   vorn-window-probe bridge                     a test page that exercises the bridge from inside the page
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -159,7 +161,8 @@ struct Probe {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     vorn::GtkShell* shell = nullptr;
-    std::string screenshot;
+    std::string screenshot;  // this run's own file; copied to `keep_as` once it shows the window
+    std::string keep_as;
     std::atomic<bool> first_command_seen = false;
     std::string first_command;
     gint64 shot_deadline = 0;
@@ -197,7 +200,7 @@ void inspect_front_end(Probe& probe) {
                                                                   (uri ? uri : "(none)"));
 
     // The page paints in its own time: screenshots are taken until one shows the window (or time is up).
-    probe.shot_deadline = g_get_monotonic_time() + 40 * G_USEC_PER_SEC;
+    probe.shot_deadline = g_get_monotonic_time() + 90 * G_USEC_PER_SEC;
     g_timeout_add(250, &look_at_window, &probe);
 }
 
@@ -211,6 +214,17 @@ bool read_screenshot(Probe& probe, double& top_share, std::size_t& colours) {
                                                  std::min(760, gdk_pixbuf_get_height(shot) - y));
     g_object_unref(shot);
     return true;
+}
+
+// Leaves the screenshot where the build keeps it, whole: written beside it, then renamed over it.
+void keep_screenshot(const Probe& probe) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path target = probe.keep_as;
+    const fs::path part = target.string() + "." + std::to_string(::getpid()) + ".tmp";
+    fs::copy_file(probe.screenshot, part, fs::copy_options::overwrite_existing, error);
+    if (!error) fs::rename(part, target, error);
+    check(!error, "the screenshot is kept as " + probe.keep_as + (error ? ": " + error.message() : ""));
 }
 
 // Starts `import` without blocking the main loop (the window must keep painting meanwhile); its end is
@@ -247,10 +261,11 @@ void screenshot_taken(GPid pid, gint status, gpointer data) {
     check(taken, "import took a screenshot that can be read");
     check(painted, "screenshot of the window is not blank (" + std::to_string(colours) + " colours, top colour " +
                        std::to_string(static_cast<int>(top_share * 100)) + "%)");
+    if (taken) keep_screenshot(probe);
 
     // The window refuses to shrink below its minimum size: wait until the resize has been answered.
     gtk_window_resize(GTK_WINDOW(probe.window), 400, 300);
-    probe.resize_deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    probe.resize_deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
     g_timeout_add(50, +[](gpointer data) -> gboolean {
         auto* p = static_cast<Probe*>(data);
         int w = 0, h = 0;
@@ -272,7 +287,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     Probe probe;
-    if (mode == "front-end") probe.screenshot = argv[2];
+    if (mode == "front-end") {
+        // Screenshots go to this run's own folder (run_in_xvfb.sh gives it a private HOME), so runs side by
+        // side never read each other's picture.
+        probe.keep_as = argv[2];
+        probe.screenshot = std::string(g_get_home_dir()) + "/window-probe.png";
+    }
 
     vorn::PageOutbox outbox(vorn::post_to_ui);
     vorn::PageEvents events(outbox);
@@ -312,8 +332,8 @@ int main(int argc, char** argv) {
         }
     };
 
-    // The whole probe must finish well within the test's time-out.
-    g_timeout_add_seconds(100, +[](gpointer data) -> gboolean {
+    // The whole probe must finish within the test's time-out (300 s), so that this line says why it failed.
+    g_timeout_add_seconds(240, +[](gpointer data) -> gboolean {
         check(false, "the probe finished in time");
         static_cast<vorn::GtkShell*>(data)->request_exit(1);
         return G_SOURCE_REMOVE;

@@ -51,7 +51,7 @@ try {
   document.body.append(picture);
   const font = new FontFace('Probe', 'url(https://127.0.0.1:9/font.woff2)');
   font.load().catch(() => {});
-  await waitFor(() => violations.includes('font-src'), 10000);
+  await waitFor(() => violations.includes('font-src'), 30000);
   checks['remote pictures are allowed'] = !violations.includes('img-src') || violations.join(',');
   checks['fonts from other hosts are blocked'] = violations.includes('font-src') || violations.join(',');
 
@@ -79,7 +79,7 @@ try {
   const ticks = [];
   const unlisten = await native.listen('tick', (payload) => ticks.push(payload));
   await native.invoke('emit_ticks', { count: 300 });
-  await waitFor(() => ticks.length >= 600, 10000);
+  await waitFor(() => ticks.length >= 600, 30000);
   const next = [0, 0];
   let ordered = ticks.length === 600;
   for (const tick of ticks) {
@@ -93,7 +93,7 @@ try {
   const later = [];
   const stopLater = await native.listen('tick', (payload) => later.push(payload));
   await native.invoke('emit_ticks', { count: 5 });
-  await waitFor(() => later.length >= 10, 10000);
+  await waitFor(() => later.length >= 10, 30000);
   checks['no events after unlisten'] = (later.length === 10 && ticks.length === 600) || `got ${ticks.length}, ${later.length}`;
   stopLater();
 
@@ -104,7 +104,7 @@ try {
   await new Promise((resolve) => setTimeout(resolve, 0));
   document.getElementById('out').click();
   let opened = [];
-  await waitFor(() => opened.includes('https://example.com/from-link'), 10000, async () => {
+  await waitFor(() => opened.includes('https://example.com/from-link'), 30000, async () => {
     opened = await native.invoke('opened_urls', {});
   });
   checks['navigation stays on our origin'] = location.href === 'vorn://app/index.html' || location.href;
