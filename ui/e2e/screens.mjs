@@ -1062,9 +1062,63 @@ export function screenTests({ browser, serverUrl, screens }) {
           const entry = page.getByRole('article', { name: 'Vorn 1.0.0' });
           expect(await entry.locator('li').count()).toBe(5);
           expect(await entry.locator('li').nth(3).innerText()).toBe(
-            'Microsoft OAuth 2.0 device-code authentication with Windows DPAPI encryption plus instant offline profile switching.',
+            'Microsoft OAuth 2.0 device-code authentication with AES-256-GCM token encryption plus instant offline profile switching.',
           );
         }),
+    },
+    {
+      name: 'texts say what this build does: token protection, data and key files, the program, the desktop mode',
+      run: () => {
+        const check = {
+          ...upToDate,
+          updateAvailable: true,
+          items: [{ kind: 'launcher', target: 'launcher', displayName: 'Vorn Launcher', currentVersion: '1.1.0', newVersion: '1.2.0', fileName: '', url: '', parts: [], sha256: '', sizeBytes: 0 }],
+        };
+        const code = { flowId: 'flow000001', userCode: 'ABCD-1234', verificationUri: 'https://www.microsoft.com/link', interval: 5 };
+        return withPage({ ...healthy(), check_updates: { value: check }, begin_ms_login: { value: code } }, {}, async (page) => {
+          const seen = [];
+          const look = async () => seen.push(await page.locator('body').innerText());
+          const section = (name) => page.locator('.settings-menu-item', { hasText: name }).click();
+          const update = page.getByRole('dialog', { name: 'Vorn Update Available' });
+          await eventually(async () => expect(await update.count()).toBe(1));
+          expect(await update.locator('.verified-note').innerText()).toBe(
+            'SHA-256 Verified & Account Safe: Every file is verified before installing. Your Microsoft account stays encrypted locally with AES-256-GCM and is never shared or touched by updates.',
+          );
+          await look();
+          await button(update, 'Later').click();
+
+          await page.getByRole('button', { name: 'Settings', exact: true }).click();
+          expect(await page.getByRole('region', { name: 'Privacy' }).locator('p').innerText()).toBe(
+            "Sign-in uses Microsoft's official OAuth 2.0 device-code flow at microsoft.com/link, so Vorn never sees your password. " +
+              'Refresh tokens are encrypted per user with AES-256-GCM under a key only you can read (~/.config/vorn/token.key) in ' +
+              '~/.local/share/Vorn/accounts.json, automatically redacted from game logs, and never sent to any update server or shared with other users.',
+          );
+          await look();
+          await section('Updates');
+          expect(await page.getByRole('region', { name: 'Update feed' }).locator('.hint').first().innerText()).toBe(
+            'Leave blank to use the official Vorn website URL compiled into vorn-launcher, or paste a custom HTTPS (or localhost) manifest.json URL to test mod updates live.',
+          );
+          await look();
+          await section('Launcher');
+          expect(await page.locator('.settings-row', { hasText: 'Appearance' }).locator('.hint').innerText()).toBe(
+            "Dark by default. System follows your desktop's light or dark mode.",
+          );
+          await look();
+
+          await page.getByTestId('account-pill').click();
+          await page.getByRole('menuitem', { name: 'Sign in with Microsoft' }).click();
+          const signIn = page.getByRole('dialog', { name: 'Sign in with Microsoft' });
+          await eventually(async () => expect(await signIn.locator('.user-code').innerText()).toBe('ABCD-1234'));
+          expect(await signIn.locator('.signin-subtitle').innerText()).toBe(
+            'Official OAuth 2.0 device-code flow. Tokens stay encrypted with AES-256-GCM under your own key.',
+          );
+          await look();
+          await button(signIn, 'Cancel').click();
+          await nav(page, 'Patch notes');
+          await look();
+          for (const text of seen) expect(/Windows|DPAPI|LOCALAPPDATA|\.exe\b/.exec(text), 'a Windows-only name on screen').toBe(null);
+        });
+      },
     },
   ];
 }

@@ -10,7 +10,7 @@ const ENTRY = {
     'Rebuilt natively for an instant cold start, with parallel SHA-1 / SHA-512 verified downloads.',
     'Horizon glassmorphic UI with pixel-art twilight sunset sky, First Light theme, Dark/Light/System appearance, and live custom accent color.',
     'Dedicated Modpacks & Instances hub: browse and 1-click install Modrinth modpacks, import local .mrpack or CurseForge .zip archives, or import existing CurseForge / Modrinth / Prism folders.',
-    'Microsoft OAuth 2.0 device-code authentication with Windows DPAPI encryption plus instant offline profile switching.',
+    'Microsoft OAuth 2.0 device-code authentication with AES-256-GCM token encryption plus instant offline profile switching.',
     "Automatic Java 8 / 17 / 21 / 25 detection with one-click Adoptium Temurin download, Fabric & Quilt loader merging, Velgar's / ZGC JVM presets, and live crash diagnostics.",
   ],
 };

@@ -316,9 +316,9 @@ function AccountSection({ newName, setNewName, ...p }: SettingsProps & { newName
         </div>
         <p>
           Sign-in uses Microsoft's official OAuth 2.0 device-code flow at <code>microsoft.com/link</code>, so Vorn never sees your
-          password. Refresh tokens are encrypted per Windows user via <b>Windows DPAPI</b> in{' '}
-          <code>%LOCALAPPDATA%\Vorn\accounts.json</code>, automatically redacted from game logs, and never sent to any update server or
-          shared with other users.
+          password. Refresh tokens are encrypted per user with <b>AES-256-GCM</b> under a key only you can read (
+          <code>~/.config/vorn/token.key</code>) in <code>~/.local/share/Vorn/accounts.json</code>, automatically redacted from game
+          logs, and never sent to any update server or shared with other users.
         </p>
       </section>
       <section className="glass-card release-card" aria-label="Release">
@@ -369,7 +369,7 @@ function UpdatesSection(p: SettingsProps & { edit: Edit }) {
           Update Feed URL (manifest.json)
         </label>
         <div className="hint">
-          Leave blank to use the official Vorn website URL compiled into Vorn.exe, or paste a custom HTTPS (or localhost){' '}
+          Leave blank to use the official Vorn website URL compiled into vorn-launcher, or paste a custom HTTPS (or localhost){' '}
           <code>manifest.json</code> URL to test mod updates live.
         </div>
         <div className="feed-row">
@@ -405,7 +405,7 @@ function AppearanceSection({ settings, edit, accent }: { settings: LauncherSetti
   const current = settings.accentColor.toLowerCase();
   return (
     <section className="glass-card" aria-label="Launcher">
-      <Row title="Appearance" hint="Dark by default. System follows your Windows light or dark mode.">
+      <Row title="Appearance" hint="Dark by default. System follows your desktop's light or dark mode.">
         <Segmented
           label="Appearance"
           value={settings.appearance}

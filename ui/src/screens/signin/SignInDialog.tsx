@@ -102,7 +102,7 @@ export function SignInDialog({ client, onClose, onSuccess, notify }: Props) {
 
   return (
     <Modal title="Sign in with Microsoft" onClose={onClose} className="signin-card" testId="signin-dialog">
-      <p className="signin-subtitle">Official OAuth 2.0 device-code flow. Tokens stay encrypted in Windows DPAPI.</p>
+      <p className="signin-subtitle">Official OAuth 2.0 device-code flow. Tokens stay encrypted with AES-256-GCM under your own key.</p>
       <div className="signin-body">
         {error ? (
           <div className="error-box" role="alert">

@@ -83,7 +83,7 @@ export function UpdateDialog(p: Props) {
         <ShieldCheck size={16} />
         <span>
           <b>SHA-256 Verified &amp; Account Safe:</b> Every file is verified before installing. Your Microsoft account stays encrypted
-          locally in Windows DPAPI and is never shared or touched by updates.
+          locally with AES-256-GCM and is never shared or touched by updates.
         </span>
       </div>
       {p.installing && p.progress && (
