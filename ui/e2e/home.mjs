@@ -197,6 +197,7 @@ export function homeTests({ browser, serverUrl, screens }) {
           expect(await page.locator('.console-line.error').innerText()).toBe('line 159');
           expect(await page.locator('.console-line.error').evaluate((e) => getComputedStyle(e).color)).toBe('rgb(252, 165, 165)');
           expect(await page.locator('.console-line.warn').evaluate((e) => getComputedStyle(e).color)).toBe('rgb(253, 230, 138)');
+          expect(await page.locator('.console-line').first().evaluate((e) => getComputedStyle(e).color), 'an ordinary line').toBe('rgb(203, 213, 225)');
           await button(home(page), 'Analyze Crash').click();
           await eventually(async () => expect((await calls(page, 'get_crash_analysis')).length).toBe(1));
           expect(await page.getByTestId('diagnosis').count()).toBe(0);
