@@ -488,6 +488,12 @@ export function instanceDialogTests({ browser, serverUrl, screens }) {
             await drag({ x: name.x + 20, y: name.y + name.height / 2 }, { x: name.x + 20, y: card.y + card.height + 20 });
             await drag({ x: card.x + 20, y: card.y + card.height + 20 }, { x: name.x + 20, y: name.y + name.height / 2 });
             expect(await d.count()).toBe(1);
+            // A click on the overlay while a drop-down's list is open closes the list only.
+            await field(d, 'JVM Preset').click();
+            expect(await page.getByRole('listbox').count()).toBe(1);
+            await page.mouse.click(card.x + card.width + 30, y);
+            expect(await page.getByRole('listbox').count()).toBe(0);
+            expect(await d.count()).toBe(1);
 
             // A name of blanks is refused with New Instance's message; one with blanks around it is sent trimmed.
             await field(d, 'Display Name').fill('   ');

@@ -113,9 +113,17 @@ describe('Select', () => {
     }
   });
 
-  it('the mouse picks an entry; a press outside closes the list; the list lives outside the control', () => {
+  it('the mouse picks an entry; a click outside only closes the list; the list lives outside the control', () => {
     const changed = vi.fn();
-    const { container } = render(<Harness onChange={changed} />);
+    const beneath = vi.fn();
+    const { container } = render(
+      <>
+        <Harness onChange={changed} />
+        <button type="button" onClick={beneath}>
+          Beneath
+        </button>
+      </>,
+    );
     fireEvent.click(box());
     expect(container.contains(list())).toBe(false);
     expect(box().getAttribute('aria-controls')).toBe(list()?.id);
@@ -123,9 +131,16 @@ describe('Select', () => {
     expect(changed).toHaveBeenCalledWith('neoforge');
     expect(list()).toBeNull();
 
+    // The click that closes the list does not reach what lies beneath; the next one does.
+    const other = screen.getByRole('button', { name: 'Beneath' });
     fireEvent.click(box());
-    fireEvent.mouseDown(document.body);
+    fireEvent.mouseDown(other);
+    fireEvent.click(other);
     expect(list()).toBeNull();
+    expect(beneath).not.toHaveBeenCalled();
+    fireEvent.mouseDown(other);
+    fireEvent.click(other);
+    expect(beneath).toHaveBeenCalledTimes(1);
     expect(changed).toHaveBeenCalledTimes(1);
   });
 });

@@ -82,9 +82,21 @@ export function Select({ value, choices, onChange, id, className, disabled, ...a
     const onScroll = (e: Event) => {
       if (e.target !== list.current) measure();
     };
+    // As with the engine's own pop-up list, the press that closes the list does nothing else: it never
+    // closes a dialog or presses a button beneath.
     const onPress = (e: MouseEvent) => {
       const t = e.target as Node;
-      if (!button.current?.contains(t) && !list.current?.contains(t)) setOpen(false);
+      if (button.current?.contains(t) || list.current?.contains(t)) return;
+      e.stopPropagation();
+      e.preventDefault();
+      setOpen(false);
+      const swallow = (c: MouseEvent) => {
+        c.stopPropagation();
+        c.preventDefault();
+      };
+      window.addEventListener('click', swallow, { capture: true, once: true });
+      // A press released elsewhere gives no click: the next press disarms it.
+      window.addEventListener('mousedown', () => window.removeEventListener('click', swallow, true), { capture: true, once: true });
     };
     window.addEventListener('resize', measure);
     document.addEventListener('scroll', onScroll, true);
