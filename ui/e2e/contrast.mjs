@@ -46,9 +46,9 @@ function visibleTexts() {
     return o;
   };
   const add = (el, text, rects) => {
-    // Inactive things are exempt: disabled controls and the rows of switched-off files (dimmed to 58 % on
-    // purpose); so are the letters of the Modrinth and CurseForge icon tiles (logos).
-    if (el.closest(':disabled, [aria-disabled="true"], .home-row.dim, .instance-icon-tile')) return;
+    // Inactive things are exempt: disabled controls; so are the letters of the Modrinth and CurseForge icon
+    // tiles (logos). The rows of switched-off files are not: their names must stay readable.
+    if (el.closest(':disabled, [aria-disabled="true"], .instance-icon-tile')) return;
     if (!el.checkVisibility({ opacityProperty: true, visibilityProperty: true })) return;
     const style = getComputedStyle(el);
     for (const r of rects) {

@@ -156,7 +156,9 @@ export function homeTests({ browser, serverUrl, screens }) {
           expect(await tab(page, 'Mods').getAttribute('aria-selected')).toBe('true');
           const rows = home(page).locator('.home-row');
           expect(await rows.allInnerTexts()).toEqual(['Sodium\nsodium.jar · 2.0 MB', 'Lithium\nlithium.jar.disabled · 1023 B']);
-          expect(await rows.nth(1).evaluate((e) => getComputedStyle(e).opacity)).toBe('0.58');
+          // A switched-off mod is dimmed through its colours (dashed, quieter texts), never made see-through.
+          expect(await rows.nth(1).evaluate((e) => [e.classList.contains('dim'), getComputedStyle(e).opacity, getComputedStyle(e).borderStyle])).toEqual([true, '1', 'dashed']);
+          expect(await rows.first().evaluate((e) => [e.classList.contains('dim'), getComputedStyle(e).borderStyle])).toEqual([false, 'solid']);
           await page.getByRole('switch', { name: 'Enable mod' }).click();
           await eventually(async () =>
             expect(await calls(page, 'toggle_mod_file')).toEqual([{ instanceId: 'vorn-default', kind: 'mod', fileName: 'lithium.jar.disabled', enable: true }]),
