@@ -14,19 +14,14 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <sstream>
+#include <utility>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "app/startup.h"
-#include "platform/stack_thread.h"
-#include "shell/core/app_context.h"
-#include "shell/core/page_events.h"
-#include "shell/core/page_outbox.h"
-#include "shell/embedded_front_end.h"
 #include "shell/gtk/gtk_shell.h"
+#include "shell/launcher_main.h"
 
 namespace {
 
@@ -198,29 +193,6 @@ int main(int argc, char** argv) {
     }
     tour.out_dir = argv[2];
 
-    // The launcher's own composition (shell/main.cpp), with a hook that hands the tour its window.
-    vorn::PageOutbox outbox(vorn::post_to_ui);
-    auto events = std::make_shared<vorn::PageEvents>(outbox);
-    vorn::Platform platform;
-    platform.events = events;
-    auto core = vorn::start_core(std::move(platform));
-    if (!core) stop(core.error());
-    vorn::XdgUrlOpener opener(core->state->platform.processes);
-    std::optional<vorn::AppContext> context;
-    auto outcome = vorn::run_on_thread_with_stack(vorn::kEightMiB, [&context] {
-        context = vorn::build_app_context(vorn::embedded_front_end());
-    });
-    if (!outcome || !outcome->completed) stop("the application context could not be built");
-
-    vorn::GtkShell::Hooks hooks;
-    hooks.window_created = [&tour](GtkWidget* window, WebKitWebView* view) {
-        tour.window = window;
-        tour.view = view;
-        g_signal_connect(view, "load-changed", G_CALLBACK(&load_changed), &tour);
-    };
-    vorn::GtkShell shell(*context, *core->dispatcher, *events, outbox, opener, hooks);
-    tour.shell = &shell;
-
     // The whole tour must end within the test's time-out (600 s), so that this line says where it stood.
     g_timeout_add_seconds(540, +[](gpointer data) -> gboolean {
         auto& t = *static_cast<Tour*>(data);
@@ -228,8 +200,13 @@ int main(int argc, char** argv) {
         return G_SOURCE_REMOVE;
     }, &tour);
 
-    auto code = shell.run(argc, argv);
-    if (!code) stop("the window could not run: " + code.error());
-    std::fflush(nullptr);
-    std::_Exit(*code);
+    // The launcher's own composition, with hooks that hand the tour its window and shell.
+    vorn::LauncherHooks hooks;
+    hooks.shell.window_created = [&tour](GtkWidget* window, WebKitWebView* view) {
+        tour.window = window;
+        tour.view = view;
+        g_signal_connect(view, "load-changed", G_CALLBACK(&load_changed), &tour);
+    };
+    hooks.shell_created = [&tour](vorn::GtkShell& shell) { tour.shell = &shell; };
+    vorn::run_launcher(argc, argv, std::move(hooks));
 }
