@@ -28,22 +28,12 @@
 #include "platform/host.h"
 #include "platform/private_temp.h"
 #include "platform/own_files.h"
+#include "platform/unique_fd.h"
 
 namespace vorn {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Fd {
-    int fd = -1;
-    Fd() = default;
-    explicit Fd(int value) : fd(value) {}
-    Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-    Fd& operator=(Fd&&) = delete;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 bool supported_major(std::uint32_t major) { return major == 8 || major == 17 || major == 21 || major == 25; }
 
@@ -213,7 +203,7 @@ void remove_install_leftovers(const fs::path& runtimes, std::uint32_t major) {
         if (it->path().filename().string().starts_with(prefix)) leftovers.push_back(it->path());
     }
     for (const auto& leftover : leftovers) {
-        Fd folder(::open(leftover.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd folder(::open(leftover.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.fd >= 0 && ::flock(folder.fd, LOCK_EX | LOCK_NB) != 0) continue;  // still being filled
         fs::remove_all(leftover, ec);
     }
@@ -222,13 +212,13 @@ void remove_install_leftovers(const fs::path& runtimes, std::uint32_t major) {
 // A fresh work folder for `major`, held (flock) for as long as the returned descriptor stays open.
 struct WorkFolder {
     fs::path path;
-    Fd held;
+    UniqueFd held;
 };
 
 Result<WorkFolder> make_work_folder(const fs::path& runtimes, std::uint32_t major) {
     std::string pattern = (runtimes / (work_folder_prefix(major) + "partial-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) return error(std::strerror(errno));
-    WorkFolder work{fs::path(pattern), Fd(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))};
+    WorkFolder work{fs::path(pattern), UniqueFd(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))};
     if (work.held.fd < 0 || ::flock(work.held.fd, LOCK_EX) != 0 || ::fchmod(work.held.fd, 0755) != 0) {
         std::string text = std::strerror(errno);
         std::error_code ec;

@@ -10,6 +10,7 @@
 #include "base/utf8.h"
 #include "lib/text_case.h"
 #include "platform/process.h"
+#include "platform/unique_fd.h"
 
 namespace vorn {
 namespace {
@@ -85,13 +86,6 @@ Captured read_both(int out_fd, int err_fd, std::chrono::milliseconds time_limit)
     return captured;
 }
 
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 }  // namespace
 
 std::optional<JavaProbe> parse_java_version_output(std::string_view err, std::string_view out) {
@@ -129,8 +123,8 @@ std::optional<JavaProbe> probe_java(ProcessStarter& processes, const std::filesy
     auto started = processes.start(options);
     if (!started) return std::nullopt;
     auto& child = *started.value();
-    Fd out{child.take_stdout()};
-    Fd err{child.take_stderr()};
+    UniqueFd out{child.take_stdout()};
+    UniqueFd err{child.take_stderr()};
     Captured captured = read_both(out.fd, err.fd, time_limit);
     if (!captured.finished) {
         (void)child.kill_group();

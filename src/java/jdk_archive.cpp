@@ -16,28 +16,10 @@
 #include "lib/extraction_guard.h"
 #include "lib/safe_path.h"
 #include "platform/own_files.h"
+#include "platform/unique_fd.h"
 
 namespace vorn {
 namespace {
-
-struct Fd {
-    int fd = -1;
-    Fd() = default;
-    explicit Fd(int value) : fd(value) {}
-    Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd = std::exchange(other.fd, -1);
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-    void reset() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-};
 
 struct ArchiveDeleter {
     void operator()(archive* a) const { archive_read_free(a); }
@@ -101,7 +83,7 @@ Found look(int dir, const std::string& name) {
 }
 
 struct DirResult {
-    Fd dir;
+    UniqueFd dir;
     Outcome outcome;
 };
 
@@ -110,21 +92,21 @@ struct DirResult {
 DirResult open_folder(int root, const std::filesystem::path& base, const std::vector<std::string>& parts,
                       std::size_t count, ExtractionGuard* guard) {
     const bool create = guard != nullptr;
-    Fd current(::dup(root));
-    if (current.fd < 0) return {Fd{}, Outcome::fail(system_text(errno))};
+    UniqueFd current(::dup(root));
+    if (current.fd < 0) return {UniqueFd{}, Outcome::fail(system_text(errno))};
     std::filesystem::path at = base;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& part = parts[i];
         at /= part;
         switch (look(current.fd, part)) {
             case Found::Link:
-                return {Fd{}, Outcome::skip()};
+                return {UniqueFd{}, Outcome::skip()};
             case Found::Other:
-                return {Fd{}, create ? Outcome::fail(system_text(ENOTDIR)) : Outcome::skip()};
+                return {UniqueFd{}, create ? Outcome::fail(system_text(ENOTDIR)) : Outcome::skip()};
             case Found::Missing:
-                if (!create) return {Fd{}, Outcome::skip()};
+                if (!create) return {UniqueFd{}, Outcome::skip()};
                 if (::mkdirat(current.fd, part.c_str(), 0755) != 0) {
-                    if (errno != EEXIST) return {Fd{}, Outcome::fail(system_text(errno))};
+                    if (errno != EEXIST) return {UniqueFd{}, Outcome::fail(system_text(errno))};
                 } else {
                     guard->made(at);
                 }
@@ -132,10 +114,10 @@ DirResult open_folder(int root, const std::filesystem::path& base, const std::ve
             case Found::Directory:
                 break;
         }
-        Fd next(::openat(current.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd next(::openat(current.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.fd < 0) {
-            if (errno == ELOOP) return {Fd{}, Outcome::skip()};
-            return {Fd{}, Outcome::fail(system_text(errno))};
+            if (errno == ELOOP) return {UniqueFd{}, Outcome::skip()};
+            return {UniqueFd{}, Outcome::fail(system_text(errno))};
         }
         current = std::move(next);
     }
@@ -180,7 +162,7 @@ Outcome write_file(archive* reader, archive_entry* entry, int dir, const std::fi
                    ExtractionGuard& guard) {
     const std::string name = path.filename().string();
     if (auto cleared = clear_leaf(dir, name); cleared.failure) return cleared;
-    Fd file(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd file(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.fd < 0) return Outcome::fail(system_text(errno));
     guard.made(path);
     std::uint64_t end = 0;  // the file's length so far: holes of a sparse entry count as written
@@ -285,12 +267,12 @@ Outcome extract_entry(archive* reader, archive_entry* entry, const std::filesyst
 
 Status extract_jdk_archive(const std::filesystem::path& archive_path, const std::filesystem::path& target,
                           const ExtractionLimits& limits) {
-    Fd input(::open(archive_path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd input(::open(archive_path.c_str(), O_RDONLY | O_CLOEXEC));
     if (input.fd < 0) return error(system_text(errno));
     ExtractionGuard guard(limits, archive_file_size(input.fd));
 
     if (auto made = create_own_folders(target); !made) return made;
-    Fd root(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd root(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (root.fd < 0) return error(system_text(errno));
 
     std::unique_ptr<archive, ArchiveDeleter> reader(archive_read_new());
