@@ -76,8 +76,11 @@ protected:
         java_ = find_in_path("java").value_or("").string();
         ASSERT_FALSE(java_.empty());
         serve_game_files();
-        write_stores();
+        prepare_data();
     }
+
+    // What a test's data root holds before the harness starts: by default the stores of write_stores().
+    virtual void prepare_data() { write_stores(); }
 
     // The Fabric API file of 1.21.11 on the loopback Modrinth, as the companion mod's installation asks for it.
     void serve_fabric_api() {
@@ -363,13 +366,8 @@ TEST_P(FabricLaunch, GameRunsWithItsFilesAndConsoleAndReportsItsExit) {
 // of the "bundled_mods" folder built beside the executables, as an installer would have placed it.
 class DefaultInstanceLaunch : public LaunchHarness {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(jar_->empty()) << "javac could not build the stand-in game (scripts/setup.sh installs a JDK)";
-        java_ = find_in_path("java").value_or("").string();
-        ASSERT_FALSE(java_.empty());
-        serve_game_files();
-        serve_fabric_api();
-    }
+    // No stores: the launcher makes its default instance itself.
+    void prepare_data() override { serve_fabric_api(); }
 };
 
 TEST_F(DefaultInstanceLaunch, PlaysWithTheBuiltCompanionArchive) {
