@@ -8,7 +8,7 @@
 #include <string>
 
 #include "support/fake_platform.h"
-#include "support/special_files.h"
+#include "support/outside_file_fixtures.h"
 #include "support/temp_home.h"
 
 namespace vorn {

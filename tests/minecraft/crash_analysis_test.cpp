@@ -8,7 +8,7 @@
 #include "lib/app_state.h"
 #include "lib/instance_dirs.h"
 #include "support/core_fixture.h"
-#include "support/special_files.h"
+#include "support/outside_file_fixtures.h"
 #include "support/temp_home.h"
 
 namespace vorn {

@@ -8,7 +8,7 @@
 
 #include "net/digest.h"
 #include "support/fake_services.h"
-#include "support/special_files.h"
+#include "support/outside_file_fixtures.h"
 #include "support/temp_home.h"
 #include "support/zip_fixture.h"
 #include "support/core_fixture.h"

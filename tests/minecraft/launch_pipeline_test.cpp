@@ -16,7 +16,7 @@
 #include "support/core_fixture.h"
 #include "support/fake_jdk.h"
 #include "support/fake_services.h"
-#include "support/special_files.h"
+#include "support/outside_file_fixtures.h"
 
 namespace vorn {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/special_files.h"
+#include "support/outside_file_fixtures.h"
 #include "support/temp_home.h"
 
 namespace vorn {

@@ -6,7 +6,7 @@
 
 #include "modpack_fixture.h"
 #include "modpacks/archive_import_command.h"
-#include "support/special_files.h"
+#include "support/outside_file_fixtures.h"
 #include "support/zip_fixture.h"
 
 namespace vorn::testing {

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "modpack_fixture.h"
-#include "support/special_files.h"
+#include "support/outside_file_fixtures.h"
 
 namespace vorn::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include "modpack_fixture.h"
 #include "modpacks/mrpack_format.h"
 #include "modpacks/mrpack_import.h"
-#include "support/special_files.h"
+#include "support/outside_file_fixtures.h"
 
 namespace vorn::testing {
 namespace {

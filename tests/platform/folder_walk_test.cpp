@@ -5,7 +5,7 @@
 #include <limits>
 #include <set>
 
-#include "support/special_files.h"
+#include "support/outside_file_fixtures.h"
 #include "support/temp_home.h"
 
 namespace vorn {

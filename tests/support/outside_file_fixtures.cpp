@@ -1,11 +1,11 @@
-#include "support/special_files.h"
+#include "support/outside_file_fixtures.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -72,24 +72,22 @@ FewFreeDescriptors::~FewFreeDescriptors() {
 
 bool answers_within(const std::function<void()>& body, const std::vector<std::filesystem::path>& fifos,
                     std::chrono::milliseconds limit) {
-    std::atomic<bool> done{false};
+    std::promise<void> returned;
+    auto done = returned.get_future();
     std::thread worker([&] {
         body();
-        done = true;
+        returned.set_value();
     });
-    const auto give_up = std::chrono::steady_clock::now() + limit;
-    while (!done && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    const bool in_time = done;
+    const bool in_time = done.wait_for(limit) == std::future_status::ready;
     // Unblock a reader waiting in open() or read() on a pipe: a writer that appears and leaves gives it
-    // the end of the file. Repeated, as the code may open the next pipe afterwards.
-    while (!done) {
-        for (const auto& fifo : fifos) {
-            int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) ::close(fd);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // the end of the file. Repeated until the body returns, as the code may open the next pipe afterwards.
+    if (!in_time) {
+        do {
+            for (const auto& fifo : fifos) {
+                int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) ::close(fd);
+            }
+        } while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready);
     }
     worker.join();
     return in_time;

@@ -1,6 +1,6 @@
 #pragma once
-// Special files in a player's folders for tests: named pipes and links to an endless device, and a bounded
-// call that fails a test instead of hanging it when code under test waits on such a file.
+// Files a player's folders may hold in place of ordinary ones, for tests: named pipes and links to an
+// endless device, and a bounded call that fails a test instead of hanging it when code waits on such a file.
 #include <chrono>
 #include <filesystem>
 #include <functional>

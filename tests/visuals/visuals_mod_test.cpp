@@ -12,7 +12,7 @@
 #include "net/digest.h"
 #include "platform/process.h"
 #include "support/fake_services.h"
-#include "support/special_files.h"
+#include "support/outside_file_fixtures.h"
 #include "support/temp_home.h"
 #include "visuals/embedded_visuals_jar.h"
 #include "visuals/visuals_archives.h"
