@@ -140,7 +140,7 @@ std::vector<InstanceFile> list_content_files(const DataDirs& dirs, std::string_v
         InstanceFile file;
         file.file_name = name;
         file.display_name = std::string(strip_all(strip_all(strip_all(name, kDisabled), ".jar"), ".zip"));
-        file.enabled = !lowered.ends_with(kDisabled);
+        file.enabled = !ends_disabled(name);
         file.size_bytes = size;
         file.kind = std::string(kind);
         files.push_back(std::move(file));
