@@ -65,6 +65,21 @@ Result<nlohmann::json> read_cached_document(const fs::path& path) {
     }
 }
 
+Result<nlohmann::json> load_game_document(const HttpClient& http, const std::string& url,
+                                          const fs::path& path, const std::optional<std::string>& sha1,
+                                          DownloadOptions download) {
+    download.read_whole = true;
+    auto fetch = [&] { return download_verified(http, url, path, sha1, std::nullopt, download); };
+    std::error_code ec;
+    const bool cached = fs::exists(fs::symlink_status(path, ec));
+    if (auto done = fetch(); !done) return error(done.error());
+    auto document = read_cached_document(path);
+    if (document || !cached) return document;
+    fs::remove(path, ec);
+    if (auto done = fetch(); !done) return error(done.error());
+    return read_cached_document(path);
+}
+
 std::string unsafe_metadata_path(std::string_view path) {
     return "Unsafe path in game metadata: " + std::string(path);
 }
@@ -108,22 +123,8 @@ Result<std::string> install_assets(const GameFilesContext& c, const nlohmann::js
     if (!index_url) return error("Missing assetIndex.url");
     auto index_path = metadata_path(c.game_dir / "assets" / "indexes", index_id + ".json");
     if (!index_path) return error(index_path.error());
-    DownloadOptions index_download = c.download;
-    index_download.read_whole = true;
-    std::error_code ec;
-    const bool cached = fs::exists(fs::symlink_status(*index_path, ec));
-    auto fetch_index = [&] {
-        return download_verified(c.http, *index_url, *index_path, string_member(index_ref, "sha1"), std::nullopt,
-                                 index_download);
-    };
-    if (auto done = fetch_index(); !done) return error(done.error());
-    auto index = read_cached_document(*index_path);
-    // A kept copy that no longer reads (damaged, oversized, no regular file) is fetched once more.
-    if (!index && cached) {
-        fs::remove(*index_path, ec);
-        if (auto done = fetch_index(); !done) return error(done.error());
-        index = read_cached_document(*index_path);
-    }
+    auto index =
+        load_game_document(c.http, *index_url, *index_path, string_member(index_ref, "sha1"), c.download);
     if (!index) return error(index.error());
 
     std::vector<std::string> hashes = asset_object_hashes(*index);

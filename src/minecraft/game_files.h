@@ -37,6 +37,13 @@ struct GameFilesContext {
 // callers treat it as a damaged copy.
 Result<nlohmann::json> read_cached_document(const std::filesystem::path& path);
 
+// A game document kept on disk (the version document, an asset index): downloaded when missing or when
+// its digest differs, held to the answer cap, and read back. A kept copy that no longer reads (damaged,
+// oversized, no regular file) is fetched once more instead of failing every launch.
+Result<nlohmann::json> load_game_document(const HttpClient& http, const std::string& url,
+                                          const std::filesystem::path& path,
+                                          const std::optional<std::string>& sha1, DownloadOptions download);
+
 // "Unsafe path in game metadata: {path}".
 std::string unsafe_metadata_path(std::string_view path);
 

@@ -20,25 +20,6 @@ namespace vorn {
 namespace fs = std::filesystem;
 namespace {
 
-// The version document: kept when present, but a copy that no longer reads is fetched once more
-// instead of failing every launch until someone deletes it by hand.
-Result<nlohmann::json> load_version_document(const HttpClient& http, const std::string& url, const fs::path& path,
-                                             DownloadOptions download) {
-    download.read_whole = true;
-    std::error_code ec;
-    bool cached = fs::exists(path, ec);
-    if (auto done = download_verified(http, url, path, std::nullopt, std::nullopt, download); !done) {
-        return error(done.error());
-    }
-    auto document = read_cached_document(path);
-    if (document || !cached) return document;
-    fs::remove(path, ec);
-    if (auto done = download_verified(http, url, path, std::nullopt, std::nullopt, download); !done) {
-        return error(done.error());
-    }
-    return read_cached_document(path);
-}
-
 Result<nlohmann::json> fetch_loader_profile(const HttpClient& http, const ServiceEndpoints& endpoints,
                                             const std::string& loader, const std::string& mc_version,
                                             const std::string& version) {
@@ -84,7 +65,7 @@ Result<std::uint32_t> prepare_and_launch(AppState& state, const LaunchRequest& r
     // 5. Version document.
     auto document_path = version_file(state.dirs.game, mc, ".json");
     if (!document_path) return error(document_path.error());
-    auto document = load_version_document(*state.http, entry->url, *document_path, download);
+    auto document = load_game_document(*state.http, entry->url, *document_path, std::nullopt, download);
     if (!document) return error(document.error());
 
     // 6. Loader profile (Fabric and Quilt only, spelled exactly so).
