@@ -3,30 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <system_error>
-
 #include "base/utf8.h"
+#include "platform/own_files.h"
 
 namespace vorn {
 namespace {
 
-// mkdir -p, leaving existing folders as they are; the error is the system's text.
+// mkdir -p, leaving existing folders as they are: the folders above get 0755, `dir` itself `mode`.
 Status create_all(const std::filesystem::path& dir, mode_t mode) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(dir, ec)) return ok_status();
     if (dir.has_parent_path() && dir.parent_path() != dir) {
-        auto parent = create_all(dir.parent_path(), 0755);
-        if (!parent) return parent;
+        if (auto parent = create_own_folders(dir.parent_path()); !parent) return parent;
     }
-    if (::mkdir(dir.c_str(), mode) != 0) {
-        if (errno == EEXIST && std::filesystem::is_directory(dir, ec)) return ok_status();
-        return error(std::strerror(errno));
-    }
-    // The mode asked for, not what the umask leaves of it.
-    if (::chmod(dir.c_str(), mode) != 0) return error(std::strerror(errno));
-    return ok_status();
+    return create_own_folders(dir, mode);
 }
 
 }  // namespace
