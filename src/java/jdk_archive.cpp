@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "lib/extraction_guard.h"
 #include "lib/safe_path.h"
 #include "platform/own_files.h"
@@ -26,6 +27,17 @@ struct ArchiveDeleter {
 };
 
 std::string system_text(int err) { return std::strerror(err); }
+
+// The entry's name as shown in an error.
+std::string entry_text(archive_entry* entry) {
+    const char* name = archive_entry_pathname(entry);
+    return clip_for_message(utf8_lossy(name != nullptr ? name : ""));
+}
+
+std::string reader_text(archive* reader) {
+    const char* text = archive_error_string(reader);
+    return text != nullptr ? text : "unknown archive error";
+}
 
 // What happened to one entry: written, skipped as unsafe, or a failure that ends the extraction.
 struct Outcome {
@@ -172,7 +184,8 @@ Outcome write_file(archive* reader, archive_entry* entry, int dir, const std::fi
     while (true) {
         int r = archive_read_data_block(reader, &block, &size, &offset);
         if (r == ARCHIVE_EOF) break;
-        if (r < ARCHIVE_WARN) return Outcome::fail(archive_error_string(reader) ? archive_error_string(reader) : "");
+        // A warning here is damage too (a short read, a bad checksum): the file would be cut or wrong.
+        if (r != ARCHIVE_OK) return Outcome::fail(entry_text(entry) + ": " + reader_text(reader));
         if (offset < 0) return Outcome::fail(system_text(EINVAL));
         std::uint64_t block_end = static_cast<std::uint64_t>(offset) + size;
         if (block_end > end) {
@@ -279,12 +292,8 @@ Status extract_jdk_archive(const std::filesystem::path& archive_path, const std:
     if (!reader) return error(system_text(ENOMEM));
     archive_read_support_filter_gzip(reader.get());
     archive_read_support_format_tar(reader.get());
-    auto reader_text = [&] {
-        const char* text = archive_error_string(reader.get());
-        return std::string(text != nullptr ? text : "unknown archive error");
-    };
     if (archive_read_open_fd(reader.get(), input.fd, 1 << 20) != ARCHIVE_OK) {
-        return error("Invalid Java zip: " + reader_text());
+        return error("Invalid Java zip: " + reader_text(reader.get()));
     }
 
     bool first = true;
@@ -292,10 +301,12 @@ Status extract_jdk_archive(const std::filesystem::path& archive_path, const std:
         archive_entry* entry = nullptr;
         int r = archive_read_next_header(reader.get(), &entry);
         if (r == ARCHIVE_EOF) break;
-        if (r < ARCHIVE_WARN) {
+        // Anything but a clean header (a damaged one the reader would skip, a warning) ends the
+        // extraction: a runtime with a file silently missing or cut is worse than none.
+        if (r != ARCHIVE_OK) {
             // Nothing readable at all means the download is no such archive.
-            if (first) return error("Invalid Java zip: " + reader_text());
-            return error(reader_text());
+            if (first) return error("Invalid Java zip: " + reader_text(reader.get()));
+            return error(reader_text(reader.get()));
         }
         first = false;
         Outcome outcome = extract_entry(reader.get(), entry, target, root.fd, guard);

@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include "base/utf8.h"
 #include "lib/folder_names.h"
 #include "lib/safe_path.h"
 #include "minecraft/game_console.h"
@@ -47,6 +50,16 @@ private:
     std::vector<std::string> entries_;
     std::set<std::string> seen_;
 };
+
+Status write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return error(std::strerror(errno));
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return ok_status();
+}
 
 bool usable_native_classifier(const std::string& name, const nlohmann::json& value) {
     return name.starts_with(host::natives_classifier) && name.find("-arm") == std::string::npos && value.is_object() &&
@@ -176,44 +189,99 @@ Result<std::string> install_assets(const GameFilesContext& c, const nlohmann::js
 }
 
 Status unpack_natives(const fs::path& archive, const fs::path& natives, const ExtractionLimits& limits) {
+    // The game cannot run on half its native libraries: anything this archive does not give whole ends
+    // the launch, naming it, and what it wrote so far is taken away again.
+    const std::string archive_name = utf8_lossy(archive.filename().native());
+    auto damaged = [&](std::string_view detail) {
+        return error("Damaged native library " + archive_name + ": " + std::string(detail));
+    };
     int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ok_status();
+    if (fd < 0) return damaged(std::strerror(errno));
     ExtractionGuard guard(limits, archive_file_size(fd));
     int open_error = 0;
     zip_t* zip = zip_fdopen(fd, ZIP_RDONLY, &open_error);
     if (zip == nullptr) {
         ::close(fd);  // zip_fdopen keeps the descriptor only on success
-        return ok_status();
+        zip_error_t failure;
+        zip_error_init_with_code(&failure, open_error);
+        Status outcome = damaged(zip_error_strerror(&failure));
+        zip_error_fini(&failure);
+        return outcome;
     }
+    auto zip_text = [](zip_error_t* failure) { return std::string(zip_error_strerror(failure)); };
+
     Status outcome = ok_status();
-    zip_int64_t count = zip_get_num_entries(zip, 0);
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    std::vector<char> buffer(1 << 16);
     for (zip_int64_t i = 0; i < count && outcome; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) continue;
+        if (zip_stat_index(zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) {
+            outcome = damaged(zip_text(zip_get_error(zip)));
+            break;
+        }
         std::string_view name = stat.name;
         if (name.starts_with("META-INF/") || name.ends_with('/') || name.ends_with('\\')) continue;
         std::string_view file_name = last_path_component(name);
         if (file_name.empty() || file_name == "." || file_name == "..") continue;
         auto destination = safe_join(natives, file_name);
-        if (!destination) continue;
-        zip_file_t* entry = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
-        if (entry == nullptr) continue;
+        if (!destination) continue;  // a name this system cannot hold, not damage
+        const std::string shown = clip_for_message(utf8_lossy(file_name));
+
+        zip_file_t* entry = zip_fopen_index(zip, index, 0);
+        if (entry == nullptr) {
+            outcome = damaged(shown + ": " + zip_text(zip_get_error(zip)));
+            break;
+        }
         // Never through a link: the folder was made empty by us, but be sure.
         int out = ::open(destination->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (out >= 0) {
+        if (out < 0) {
+            outcome = error("Could not write native library " + shown + ": " + std::strerror(errno));
+        } else {
             guard.made(*destination);
-            char buffer[65536];
-            for (zip_int64_t got; (got = zip_fread(entry, buffer, sizeof buffer)) > 0;) {
+            std::uint64_t total = 0;
+            for (;;) {
+                zip_int64_t got = zip_fread(entry, buffer.data(), buffer.size());
+                if (got < 0) {
+                    outcome = damaged(shown + ": " + zip_text(zip_file_get_error(entry)));
+                    break;
+                }
+                if (got == 0) break;
+                total += static_cast<std::uint64_t>(got);
                 outcome = guard.admit(static_cast<std::uint64_t>(got));
-                if (!outcome || ::write(out, buffer, static_cast<std::size_t>(got)) != got) break;
+                if (!outcome) break;
+                if (auto written =
+                        write_all(out, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+                    !written) {
+                    outcome = error("Could not write native library " + shown + ": " + written.error());
+                    break;
+                }
             }
-            ::close(out);
+            if (outcome && (stat.valid & ZIP_STAT_SIZE) && total != stat.size) {
+                outcome = damaged(shown + ": the entry ends early");
+            }
+            if (::close(out) != 0 && outcome) {
+                outcome = error("Could not write native library " + shown + ": " + std::strerror(errno));
+            }
         }
-        zip_fclose(entry);
+        // Closing checks what reading did not reach yet (the CRC of a file read to its end).
+        if (int closed = zip_fclose(entry); closed != 0 && outcome) {
+            zip_error_t failure;
+            zip_error_init_with_code(&failure, closed);
+            outcome = damaged(shown + ": " + zip_text(&failure));
+            zip_error_fini(&failure);
+        }
     }
-    zip_discard(zip);
-    if (guard.refused()) guard.discard();
+    if (outcome) {
+        if (zip_close(zip) != 0) {
+            outcome = damaged(zip_text(zip_get_error(zip)));
+            zip_discard(zip);
+        }
+    } else {
+        zip_discard(zip);
+    }
+    if (!outcome) guard.discard();
     return outcome;
 }
 

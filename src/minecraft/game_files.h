@@ -65,8 +65,8 @@ Result<std::string> install_assets(const GameFilesContext& context, const nlohma
 
 // Recreates the instance's "natives" folder empty (a link there is removed, never followed), downloads
 // the allowed libraries and native archives of the document and the profile, unpacks the natives, and
-// gives the class path so far (the real bytes of each path). A native archive that unpacks past its
-// limits ends the launch.
+// gives the class path so far (the real bytes of each path). A native archive that is damaged, cannot be
+// unpacked whole or unpacks past its limits ends the launch.
 Result<std::vector<std::string>> install_libraries(const GameFilesContext& context,
                                                    const nlohmann::json& version_document,
                                                    const std::optional<nlohmann::json>& loader_profile);
@@ -76,8 +76,11 @@ Status install_client(const GameFilesContext& context, const nlohmann::json& ver
                       std::vector<std::string>& class_path);
 
 // Writes every file entry of the zip at `archive` flat into `natives` (only the last name component
-// counts; META-INF, folders and unusable names are skipped). What cannot be read or written is skipped;
-// only an archive that unpacks past `limits` fails, with the guard's text, and what it wrote is removed.
+// counts; META-INF, folders and names this system cannot hold are skipped). An archive that is no zip,
+// an entry that does not read whole (CRC, truncation, inflation errors) or a file that cannot be written
+// fails, naming the archive ("Damaged native library {file}: ...", "Could not write native library
+// {name}: ..."); so does one that unpacks past `limits` (the guard's text). On failure what it wrote is
+// removed again.
 Status unpack_natives(const std::filesystem::path& archive, const std::filesystem::path& natives,
                       const ExtractionLimits& limits = kNativesExtraction);
 

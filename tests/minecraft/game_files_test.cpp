@@ -298,4 +298,50 @@ TEST_F(GameFilesTest, ANativeArchiveThatInflatesPastTheLimitsEndsTheLaunchAndIsR
 }
 
 }  // namespace
+// A natives archive whose last entry is damaged in `how`: its recorded CRC, its deflated data, or the
+// archive cut short; the first entry is whole.
+std::string damaged_natives(std::string_view how) {
+    std::string bytes = test::zip_bytes({{"libgood.so", "good"}, {"libbad.so", std::string(64 * 1024, 'n')}});
+    auto second = [&](std::string_view signature) {
+        return bytes.find(signature, bytes.find(signature) + 1);
+    };
+    if (how == "crc") {
+        bytes[second(std::string_view("PK\x03\x04", 4)) + 14] ^= 0x5A;
+        bytes[second(std::string_view("PK\x01\x02", 4)) + 16] ^= 0x5A;
+    } else if (how == "data") {
+        std::size_t header = second(std::string_view("PK\x03\x04", 4));
+        auto le16 = [&](std::size_t at) {
+            return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+        };
+        std::size_t data = header + 30 + le16(header + 26) + le16(header + 28);
+        for (std::size_t k = data + 2; k < data + 12; ++k) bytes[k] = static_cast<char>(0xFF);
+    } else if (how == "cut") {
+        bytes.resize(bytes.size() - 30);
+    } else {
+        bytes = "not a zip at all";
+    }
+    return bytes;
+}
+
+TEST_F(GameFilesTest, ADamagedNativeArchiveEndsTheLaunchNamingItAndLeavesNothingOfIt) {
+    for (std::string how : {"crc", "data", "cut", "none"}) {
+        SCOPED_TRACE(how);
+        std::string url = "/natives/" + how + ".jar";
+        fake.on("GET", url, FakeResponse::bytes(damaged_natives(how)));
+        json doc = {
+            {"libraries",
+             {{{"downloads",
+                {{"classifiers",
+                  {{"natives-linux", {{"path", "n/lwjgl-" + how + ".jar"}, {"url", fake.url(url)}}}}}}}}}}};
+        auto class_path = install_libraries(context(), doc, std::nullopt);
+        ASSERT_FALSE(class_path);
+        EXPECT_THAT(class_path.error(),
+                    ::testing::StartsWith("Damaged native library lwjgl-" + how + ".jar: "));
+        if (how == "crc") {
+            EXPECT_EQ(class_path.error(), "Damaged native library lwjgl-crc.jar: libbad.so: CRC error");
+        }
+        EXPECT_TRUE(fs::is_empty(instance / "natives"));
+    }
+}
+
 }  // namespace vorn
