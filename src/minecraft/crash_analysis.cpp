@@ -18,23 +18,13 @@ namespace vorn {
 namespace fs = std::filesystem;
 namespace {
 
-bool valid_utf8(std::string_view bytes) {
-    for (std::size_t at = 0; at < bytes.size();) {
-        Utf8Step step = utf8_step(bytes, at);
-        if (!step.valid) return false;
-        at += step.length;
-    }
-    return true;
-}
-
 // A log is read from its end and a crash report whole, each within this bound: a pipe, a device or an
 // endless file in their place never stalls the command or fills memory.
 constexpr std::uint64_t kMaxReadBytes = 16u << 20;
 
-std::string utf8_or_empty(std::string text) { return valid_utf8(text) ? std::move(text) : std::string(); }
-
-// The log's last lines as UTF-8 text (a cut first line left out); "" when it is missing, unreadable, no
-// regular file or not UTF-8.
+// The log's last lines as UTF-8 text (a cut first line left out; bytes that are not UTF-8 become U+FFFD,
+// so one stray byte never hides the rest from the rules); "" when it is missing, unreadable or no regular
+// file.
 std::string read_log_text(const fs::path& path) {
     bool cut = false;
     auto bytes = read_outside_file_tail(path, kMaxReadBytes, cut);
@@ -47,15 +37,15 @@ std::string read_log_text(const fs::path& path) {
         while (line_end == std::string::npos && drop < text.size() && (text[drop] & 0xC0) == 0x80) ++drop;
         text.erase(0, drop);
     }
-    return utf8_or_empty(std::move(text));
+    return utf8_lossy(text);
 }
 
-// The whole report as UTF-8 text; "" when it is missing, unreadable, no regular file, larger than the
-// bound or not UTF-8.
+// The whole report as UTF-8 text, read like the log; "" when it is missing, unreadable, no regular file
+// or larger than the bound.
 std::string read_report_text(const fs::path& path) {
     auto bytes = read_outside_file(path, kMaxReadBytes);
     if (!bytes) return {};
-    return utf8_or_empty(std::move(bytes).value());
+    return utf8_lossy(*bytes);
 }
 
 // The value after each "--accessToken" (a game command line quoted in a log or report), as far as the

@@ -47,16 +47,12 @@ std::optional<std::string> read_text(const std::filesystem::path& path) {
     return std::move(bytes).value();
 }
 
-// The file as UTF-8 text; nothing when it cannot be read or is not UTF-8.
+// The file as UTF-8 text, bytes that are not UTF-8 replaced (another launcher may write its names in a
+// local code page); nothing when it cannot be read.
 std::optional<std::string> read_utf8_text(const std::filesystem::path& path) {
     auto text = read_text(path);
     if (!text) return std::nullopt;
-    for (std::size_t at = 0; at < text->size();) {
-        auto step = utf8_step(*text, at);
-        if (!step.valid) return std::nullopt;
-        at += step.length;
-    }
-    return text;
+    return utf8_lossy(*text);
 }
 
 // The last component of the folder's path: "." parts and a trailing separator are passed over, and a
@@ -71,7 +67,7 @@ std::optional<std::filesystem::path> own_name(const std::filesystem::path& folde
 }
 
 std::optional<nlohmann::json> read_json_file(const std::filesystem::path& path) {
-    auto text = read_text(path);
+    auto text = read_utf8_text(path);
     if (!text) return std::nullopt;
     auto parsed = parse_json_bytes(*text);
     if (!parsed) return std::nullopt;

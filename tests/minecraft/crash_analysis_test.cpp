@@ -100,7 +100,7 @@ TEST_F(CrashAnalysisTest, NewestReportByModificationTimeOnlyCrashNames) {
     EXPECT_EQ(a.crash_path, (folder / "crash-reports" / "crash-link.txt").string());
 }
 
-TEST_F(CrashAnalysisTest, TailKeepsLastTwentyNonBlankLinesAndBadUtf8CountsAsNoLog) {
+TEST_F(CrashAnalysisTest, TailKeepsLastTwentyNonBlankLinesAndBytesThatAreNotUtf8AreReplaced) {
     std::string text;
     for (int i = 1; i <= 30; ++i) text += (i % 3 == 0 ? std::string(" \xe3\x80\x80 \r\n") : "  line " + std::to_string(i) + "\r\n");
     log(text);
@@ -109,11 +109,20 @@ TEST_F(CrashAnalysisTest, TailKeepsLastTwentyNonBlankLinesAndBadUtf8CountsAsNoLo
     EXPECT_EQ(a.tail.front(), "  line 1");
     EXPECT_EQ(a.tail.back(), "  line 29");
 
-    log("OutOfMemoryError \xff\xfe");
+    // One stray byte (Latin-1 text in a mod's output) hides nothing from the rules.
+    log("caf\xe9\njava.lang.OutOfMemoryError \xff\xfe\n");
+    a = analyze_crash(dirs, "Pack");
+    EXPECT_TRUE(a.has_log);
+    EXPECT_THAT(a.tail, ElementsAre("caf\uFFFD", "java.lang.OutOfMemoryError \uFFFD\uFFFD"));
+    EXPECT_EQ(a.cause, "Minecraft ran out of allocated RAM.");
+
+    // The same in a report: its description is found, as hasCrash says there is one.
+    fs::remove_all(folder / "logs");
+    crash("crash-1.txt", "caf\xe9\n\tDescription: Rendering caf\xe9 overlay\n");
     a = analyze_crash(dirs, "Pack");
     EXPECT_FALSE(a.has_log);
-    EXPECT_TRUE(a.tail.empty());
-    EXPECT_EQ(a.cause, "No game log found yet.");
+    EXPECT_TRUE(a.has_crash);
+    EXPECT_EQ(a.cause, "Description: Rendering caf\uFFFD overlay");
 }
 
 // A pipe or a link to an endless device in place of the log or a report reads as an empty file, at once.
