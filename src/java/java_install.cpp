@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,9 +25,9 @@
 #include "net/http_client.h"
 #include "net/http_status.h"
 #include "platform/host.h"
-#include "platform/private_temp.h"
 #include "platform/own_files.h"
 #include "platform/unique_fd.h"
+#include "platform/work_folder.h"
 
 namespace vorn {
 namespace {
@@ -100,15 +99,6 @@ Result<std::string> published_checksum(const HttpClient& client, const std::stri
     }
     return none;
 }
-
-// A private folder removed with everything in it, on every way out.
-struct TempFolder {
-    fs::path path;
-    ~TempFolder() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-};
 
 struct ArchiveFile {
     int fd = -1;
@@ -190,42 +180,12 @@ Status download_archive(const HttpClient& client, const std::string& url, std::u
     return ok_status();
 }
 
-// Work folders of the runtimes folder: ".jdk-<major>.partial-XXXXXX" while an archive is unpacked, and
-// the old content of the target after it was swapped out. The holder keeps an flock on its work folder,
-// so that another launcher process never removes one that is still being filled.
-std::string work_folder_prefix(std::uint32_t major) { return ".jdk-" + std::to_string(major) + "."; }
-
-void remove_install_leftovers(const fs::path& runtimes, std::uint32_t major) {
-    const std::string prefix = work_folder_prefix(major);
-    std::error_code ec;
-    std::vector<fs::path> leftovers;
-    for (fs::directory_iterator it(runtimes, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        if (it->path().filename().string().starts_with(prefix)) leftovers.push_back(it->path());
-    }
-    for (const auto& leftover : leftovers) {
-        UniqueFd folder(::open(leftover.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (folder.fd >= 0 && ::flock(folder.fd, LOCK_EX | LOCK_NB) != 0) continue;  // still being filled
-        fs::remove_all(leftover, ec);
-    }
-}
-
-// A fresh work folder for `major`, held (flock) for as long as the returned descriptor stays open.
-struct WorkFolder {
-    fs::path path;
-    UniqueFd held;
-};
-
-Result<WorkFolder> make_work_folder(const fs::path& runtimes, std::uint32_t major) {
-    std::string pattern = (runtimes / (work_folder_prefix(major) + "partial-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) return error(std::strerror(errno));
-    WorkFolder work{fs::path(pattern), UniqueFd(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))};
-    if (work.held.fd < 0 || ::flock(work.held.fd, LOCK_EX) != 0 || ::fchmod(work.held.fd, 0755) != 0) {
-        std::string text = std::strerror(errno);
-        std::error_code ec;
-        fs::remove_all(work.path, ec);
-        return error(text);
-    }
-    return work;
+// Work folders of the runtimes folder (`WorkFolder`), all named ".jdk-<major>.<kind>-XXXXXX": "download"
+// holds the archive while it arrives, "partial" the runtime while it is unpacked and checked, and the old
+// content of a target after it was swapped out. The detection never takes them for runtimes.
+Result<WorkFolder> make_work_folder(const fs::path& runtimes, std::uint32_t major, std::string_view kind) {
+    return WorkFolder::create(runtimes, ".jdk-" + std::to_string(major) + "." + std::string(kind) + "-",
+                              0755);
 }
 
 // Puts the complete work folder in the target's place in one step. A target that is there already (an
@@ -260,13 +220,15 @@ Result<JavaRuntimeInfo> install_temurin_jdk(AppState& state, std::uint32_t major
     ProcessStarter& processes = *state.platform.processes;
     const fs::path target = state.dirs.runtimes / ("jdk-" + m);
     std::lock_guard serialised(install_lock(target));
-    remove_install_leftovers(state.dirs.runtimes, major);
 
     std::error_code ec;
     if (fs::exists(target, ec)) {
         if (auto found = working_java_in(processes, target, 4)) return *found;
     }
-    if (auto made = create_own_folders(target); !made) return error(made.error());
+    // The target itself appears only whole, when the unpacked runtime is put in its place: a failed or
+    // refused install leaves nothing behind but what it found.
+    if (auto made = create_own_folders(state.dirs.runtimes); !made) return error(made.error());
+    remove_abandoned_work_folders(state.dirs.runtimes, ".jdk-");
 
     progress(5, "Downloading Adoptium Temurin Java " + m + "...");
     auto client = HttpClient::create(HttpProfile::java_download());
@@ -275,10 +237,9 @@ Result<JavaRuntimeInfo> install_temurin_jdk(AppState& state, std::uint32_t major
     auto checksum = published_checksum(**client, base, major, stall_limit);
     if (!checksum) return error(checksum.error());
 
-    auto temp_dir = create_private_temp_dir("vorn-jdk-");
-    if (!temp_dir) return error(temp_dir.error());
-    TempFolder temp{*temp_dir};
-    const fs::path archive = temp.path / ("vorn-jdk-" + m + std::string(host::adoptium_archive_extension));
+    auto download = make_work_folder(state.dirs.runtimes, major, "download");
+    if (!download) return error(download.error());
+    const fs::path archive = download->path() / ("jdk-" + m + std::string(host::adoptium_archive_extension));
     std::string url = base + "/v3/binary/latest/" + m + "/ga/" + std::string(host::adoptium_os) + "/" +
                       std::string(host::adoptium_arch) + "/jdk/hotspot/normal/eclipse";
     if (auto downloaded = download_archive(**client, url, major, archive, *checksum, progress, stall_limit);
@@ -287,23 +248,22 @@ Result<JavaRuntimeInfo> install_temurin_jdk(AppState& state, std::uint32_t major
     }
 
     progress(88, "Extracting Java " + m + "...");
-    auto work = make_work_folder(state.dirs.runtimes, major);
+    auto work = make_work_folder(state.dirs.runtimes, major, "partial");
     if (!work) return error(work.error());
-    Status extracted = ok_status();
+    // Half a runtime, or one that does not run, is of no use to anyone: it goes with its work folder.
+    std::optional<JavaRuntimeInfo> found;
     try {
-        extracted = extract_jdk_archive(archive, work->path);
-        if (extracted) extracted = put_in_place(work->path, target);
+        if (auto extracted = extract_jdk_archive(archive, work->path()); !extracted)
+            return error(extracted.error());
+        found = working_java_in(processes, work->path(), 5);
+        if (!found)
+            return error("Extracted archive did not contain bin/" + std::string(host::java_executable));
+        if (auto placed = put_in_place(work->path(), target); !placed) return error(placed.error());
     } catch (const std::exception& failure) {
-        extracted = error(failure.what());
+        return error(failure.what());
     }
-    if (!extracted) {
-        fs::remove_all(work->path, ec);  // half a runtime is of no use to anyone
-        return error(extracted.error());
-    }
-    fs::remove(archive, ec);
-
-    auto found = working_java_in(processes, target, 5);
-    if (!found) return error("Extracted archive did not contain bin/" + std::string(host::java_executable));
+    work->keep();  // it is the target now
+    found->path = (target / fs::path(found->path).lexically_relative(work->path())).native();
     progress(100, "Java " + std::to_string(found->major) + " ready");
     return *found;
 }

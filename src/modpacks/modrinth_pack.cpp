@@ -11,13 +11,14 @@
 #include "modpacks/mrpack_import.h"
 #include "net/url.h"
 #include "net/verified_download.h"
-#include "platform/private_temp.h"
+#include "platform/work_folder.h"
 
 namespace vorn {
 
 namespace {
 
 constexpr std::string_view kSource = "modrinth";
+constexpr std::string_view kDownloadPrefix = ".modrinth-pack.download-";
 
 }  // namespace
 
@@ -46,17 +47,15 @@ Result<ImportResult> modrinth_install_pack(AppState& state, std::string project_
     if (url == nullptr) return error("Missing .mrpack URL");
 
     emit_import_progress(state, job_id, kSource, "Downloading", 12, "Downloading " + title + ".mrpack...");
-    // A fresh private folder, never a predictable name in a shared one.
-    auto folder = create_private_temp_dir("vorn-pack-");
+    // The download lives in a work folder of the data root, removed on every way out; one that an
+    // interrupted installation left is removed by the next.
+    remove_abandoned_work_folders(state.dirs.root, kDownloadPrefix);
+    auto folder = WorkFolder::create(state.dirs.root, kDownloadPrefix);
     if (!folder) return error(folder.error());
-    const auto archive = *folder / ("vorn-pack-" + job_id.substr(0, 8) + ".mrpack");
+    const auto archive = folder->path() / ("vorn-pack-" + job_id.substr(0, 8) + ".mrpack");
     auto downloaded = download_verified(*state.http, *url, archive, version_file_hash(*file, "sha1"),
                                         version_file_hash(*file, "sha512"));
-    std::error_code ignored;
-    if (!downloaded) {
-        std::filesystem::remove_all(*folder, ignored);
-        return error(downloaded.error());
-    }
+    if (!downloaded) return error(downloaded.error());
 
     MrpackImportOptions options;
     options.icon = icon;
@@ -64,10 +63,8 @@ Result<ImportResult> modrinth_install_pack(AppState& state, std::string project_
     options.summary = description;
     // An index without a usable name would otherwise name the instance after the temporary file.
     options.fallback_name = title;
-    // A failed import leaves the archive where it is, for a look at what went wrong.
     auto imported = import_mrpack(state, archive, default_ram_mb, options);
     if (!imported) return error(imported.error());
-    std::filesystem::remove_all(*folder, ignored);
 
     auto appended = append_imported_instance(state, imported->instance);
     if (!appended) return error(appended.error());

@@ -21,10 +21,11 @@
 #include "net/digest.h"
 #include "net/http_status.h"
 #include "platform/executable_path.h"
+#include "platform/own_files.h"
+#include "platform/work_folder.h"
 #include "updater/self_replace.h"
 #include "updater/update_check.h"
 #include "visuals/visuals_archives.h"
-#include "platform/own_files.h"
 
 namespace vorn {
 
@@ -64,6 +65,8 @@ class Progress {
     EventSink& events_;
     std::uint64_t total_items_;
 };
+
+constexpr std::string_view kDownloadPrefix = ".download-";
 
 // The staging file of one download; removed again on every failure of the download itself.
 class StagingFile {
@@ -271,6 +274,11 @@ Result<UpdateInstallResult> run_update_installation(AppState& state, const std::
     // The archives' folder must pass the trust rule whatever the umask, also when an older run left it open.
     if (auto made = ensure_own_folder(bundled); !made) return error(made.error());
     if (auto made = ensure_own_folder(staging); !made) return error(made.error());
+    // Downloads arrive in a work folder of the staging folder, removed on every way out; one that an
+    // interrupted installation left is removed here.
+    remove_abandoned_work_folders(staging, kDownloadPrefix);
+    auto downloads = WorkFolder::create(staging, kDownloadPrefix);
+    if (!downloads) return error(downloads.error());
     std::error_code ec;
     LocalVisualsState visuals = load_visuals_state(state.dirs);
     std::optional<fs::path> staged_launcher;
@@ -279,9 +287,9 @@ Result<UpdateInstallResult> run_update_installation(AppState& state, const std::
     for (std::size_t i = 0; i < status.items.size(); ++i) {
         const UpdateItem& item = status.items[i];
         const std::uint64_t index = i + 1;
-        auto digest = download_item(**client, item, index, staging, stall_limit, progress);
+        auto digest = download_item(**client, item, index, downloads->path(), stall_limit, progress);
         if (!digest) return error(digest.error());
-        const fs::path downloaded = staging / (item.file_name + ".tmp");
+        const fs::path downloaded = downloads->path() / (item.file_name + ".tmp");
         if (item.kind == "mod") {
             progress.emit("installing", item.display_name, index, item.size_bytes, item.size_bytes, 99,
                           "Installing " + item.display_name + " v" + item.new_version + "...");

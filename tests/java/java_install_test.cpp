@@ -208,16 +208,36 @@ TEST_F(JavaInstall, FailuresAndWhatTheyLeave) {
         bool extracting = c.name == "not an archive" || c.name == "too deep";
         EXPECT_EQ(progress.back().percent == 88, extracting);  // never "Extracting" before the check holds
         EXPECT_LE(progress.back().percent, 88u);
+        // Neither the target (not even empty) nor a work folder or a download stays behind.
         EXPECT_TRUE(tmp.empty());
-        EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(runtimes()), fs::directory_iterator()),
-                  std::vector<fs::path>{runtimes() / "jdk-21"});  // no work folder stays behind
-        if (c.name == "too deep") {
-            EXPECT_TRUE(fs::exists(runtimes() / "jdk-21" / "a" / "b" / "c" / "d" / "bin" / "java"));
-        } else {
-            EXPECT_TRUE(fs::is_empty(runtimes() / "jdk-21"));  // the folder stays, nothing in it
-        }
-        fs::remove_all(runtimes() / "jdk-21");
+        EXPECT_TRUE(fs::is_empty(runtimes()));
     }
+}
+
+// The download and the unpacking live in the runtimes folder under names that say they are in progress,
+// never in the shared temporary folder; what an interrupted install left there goes at the next one.
+TEST_F(JavaInstall, WorkInProgressIsNamedSoAndAnInterruptedInstallsLeftoversGoNextTime) {
+    const fs::path stale_download = runtimes() / ".jdk-21.download-Ab12Cd" / "jdk-21.tar.gz";
+    const fs::path stale_partial = runtimes() / ".jdk-17.partial-Ef34Gh" / "jdk-17" / "bin" / "java";
+    testing::write_file(stale_download, "half an archive");
+    testing::write_file(stale_partial, "half a runtime");
+    serve(21, testing::fake_jdk_tar_gz("jdk-21.0.2+13/", "21.0.2", 1 << 20));
+
+    std::vector<std::string> during_download;
+    auto installed = install_temurin_jdk(core.state(), 21, [&](std::uint32_t percent, const std::string&) {
+        if (percent <= 5 || percent >= 88 || !during_download.empty()) return;
+        EXPECT_TRUE(tmp.empty());
+        for (const auto& entry : fs::directory_iterator(runtimes())) {
+            during_download.push_back(entry.path().filename().string());
+            EXPECT_FALSE(fs::is_empty(entry.path()));  // the archive arriving
+        }
+    });
+    ASSERT_TRUE(installed) << installed.error();
+    ASSERT_EQ(during_download.size(), 1u);
+    EXPECT_THAT(during_download.front(), ::testing::MatchesRegex(R"(\.jdk-21\.download-.{6})"));
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(runtimes()), fs::directory_iterator()),
+              std::vector<fs::path>{runtimes() / "jdk-21"});
+    EXPECT_TRUE(tmp.empty());
 }
 
 TEST_F(JavaInstall, AStalledDownloadEndsAndASlowSteadyOneFinishes) {
@@ -388,6 +408,20 @@ TEST_F(JdkArchive, ReaderAndFileSystemErrors) {
     ASSERT_FALSE(cut);
     EXPECT_THAT(cut.error(), ::testing::Not(::testing::StartsWith("Invalid Java zip")));
     EXPECT_EQ(testing::read_file(target / "jdk" / "first"), "one");
+
+    // A damaged header in the middle: the reader would skip the entry and go on; the runtime would lack it.
+    std::string stored =
+        testing::make_tar_gz({TarEntry::file("jdk/first", "one"), TarEntry::file("jdk/lib/damaged", "needed"),
+                              TarEntry::file("jdk/release", "last")},
+                             0);
+    std::size_t header = stored.find(std::string("jdk/lib/damaged\0", 16));
+    ASSERT_NE(header, std::string::npos);
+    stored[header + 150] = stored[header + 150] == '1' ? '2' : '1';  // a digit of the header checksum
+    testing::write_file(home.path() / "damaged.tar.gz", stored);
+    fs::remove_all(target);
+    auto damaged = extract_jdk_archive(home.path() / "damaged.tar.gz", target);
+    ASSERT_FALSE(damaged);
+    EXPECT_THAT(damaged.error(), ::testing::HasSubstr("Damaged tar archive"));
 
     // A folder where a file should go.
     fs::create_directories(target / "jdk" / "taken" / "inner");

@@ -155,19 +155,20 @@ TEST_F(ModrinthPack, FailuresLeaveNoRecord) {
     EXPECT_EQ(stored_instances().size(), 1u);
 }
 
-TEST_F(ModrinthPack, AFailedImportKeepsTheArchiveInItsPrivateFolder) {
+// The download never goes to the shared temporary folder, and no job leaves it behind: a failed import
+// removes it, and what an interrupted installation left is removed by the next one.
+TEST_F(ModrinthPack, NoDownloadIsLeftBehind) {
+    const fs::path stale = home.data_root() / ".modrinth-pack.download-Xy12Ab" / "vorn-pack-deadbeef.mrpack";
+    testing::write_file(stale, "half a pack");
     pack_project("broken", {{"title", "Broken"}}, "not a zip archive");
     auto result = run({install(1, "broken")});
     ASSERT_EQ(result.answer(1)["ok"], false);
     EXPECT_EQ(result.answer(1)["error"].get<std::string>().rfind("Invalid .mrpack archive: ", 0), 0u)
         << result.answer_text(1);
-    const auto job = result.events("import-progress").at(0)["payload"]["jobId"].get<std::string>();
-    auto files = temp_files();
-    ASSERT_EQ(files.size(), 2u);
-    const auto archive = files[1];
-    EXPECT_EQ(archive.filename(), "vorn-pack-" + job.substr(0, 8) + ".mrpack");
-    EXPECT_EQ(testing::read_file(temp / archive), "not a zip archive");
-    EXPECT_EQ(fs::status(temp / archive.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(temp_files(), std::vector<fs::path>{});
+    for (const auto& entry : fs::directory_iterator(home.data_root())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".modrinth-pack")) << entry.path();
+    }
     EXPECT_EQ(stored_instances().size(), 1u);
 }
 

@@ -117,6 +117,9 @@ TEST_F(InstallUpdates, AModInPartsIsInstalledRecordedAndCopiedIntoInstances) {
     add_instance("no-mods", "26.2", true, false);
     add_instance("old-line", "1.21.11", true, true);
     add_instance("switched-off", "26.1", false, true);
+    // What an interrupted installation left goes with the next one.
+    write_file(root() / "update_staging" / ".download-Ab12Cd" / "VornVisuals-26.x.jar.tmp",
+               "half an archive");
 
     auto reply = install();
     ASSERT_TRUE(reply.ok) << reply.body;
