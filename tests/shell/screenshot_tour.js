@@ -1,5 +1,6 @@
 // The tour of the real window for review screenshots (run by vorn-screenshot-tour, see screenshots.sh):
-// at each window size and in each appearance, every screen, the Settings sections and the four dialogs.
+// at each window size and in each appearance, every screen, the Settings sections, the four dialogs, an open
+// drop-down list and the instance menu.
 // Each step clicks as a player would, waits for the end state, and answers {shot}, {resize} or {done}.
 (() => {
   const SIZES = [
@@ -92,6 +93,9 @@
     await until('the dialog to close', () => !dialog());
   }
 
+  // A key pressed on an element, as the page's keyboard handlers see it.
+  const key = (el, name) => el.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true, cancelable: true }));
+
   async function appearance(value) {
     await settingsSection('Launcher');
     await click('.segmented[aria-label="Appearance"] .segmented-btn', value[0].toUpperCase() + value.slice(1));
@@ -130,6 +134,31 @@
         await until('the loader versions', () => !busy());
       });
       act(closeDialog);
+      // An open drop-down list over the dialog, the option under the keyboard marked.
+      shot(name('dialog-new-instance-list'), async () => {
+        await click('[aria-label="Create or import instance"]');
+        await until('the New Instance dialog', () => dialog());
+        await until('the loader versions', () => !busy());
+        const version = dialog().querySelector('[role="combobox"]');
+        version.focus();
+        key(version, 'ArrowDown');
+        await until('the open list', () => document.querySelector('.select-list'));
+        key(version, 'ArrowDown');
+      });
+      act(closeDialog);
+      // The instance menu opened from the keyboard, its second item focused.
+      shot(name('instance-menu'), async () => {
+        await view('Home', 'home');
+        const button = document.querySelector('.card-menu-button');
+        button.focus();
+        key(button, 'Enter');
+        await until('the instance menu', () => document.activeElement && document.activeElement.closest('.instance-menu'));
+        key(document.activeElement, 'ArrowDown');
+      });
+      act(async () => {
+        key(document.activeElement, 'Escape');
+        await until('the instance menu to close', () => !document.querySelector('.instance-menu'));
+      });
       shot(name('dialog-instance-settings'), async () => {
         await view('Home', 'home');
         await click('.card-menu-button');

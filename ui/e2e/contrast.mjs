@@ -234,7 +234,7 @@ const largestDifference = (a, b) => {
  * How much of what lies behind `locator` shows through it: its inside (less `inset` for rounded corners) is
  * captured with and without `behind` (a selector) shown, with backdrop blur off as the web view may have it.
  */
-async function showThrough(page, locator, behind, [insetX, insetY]) {
+export async function showThrough(page, locator, behind, [insetX, insetY]) {
   const box = await locator.boundingBox();
   const clip = { x: box.x + insetX, y: box.y + insetY, width: box.width - 2 * insetX, height: box.height - 2 * insetY };
   const noBlur = await page.addStyleTag({

@@ -11,6 +11,7 @@ import { homeHarnessTests, homeTests, instanceDialogTests } from './home.mjs';
 import { harnessScreenTests, screenTests } from './screens.mjs';
 import { layoutTests } from './layout.mjs';
 import { contrastTests, opacityTests } from './contrast.mjs';
+import { popupTests } from './popups.mjs';
 import { VIEWPORT, eventually, expect, launchBrowser, newContext, runSuite, serveDist, shownToasts } from './lib.mjs';
 
 const ui = join(dirname(fileURLToPath(import.meta.url)), '..');
@@ -396,6 +397,7 @@ tests.push(
   ...instanceDialogTests({ browser, serverUrl: server.url, screens }),
   ...layoutTests({ browser, serverUrl: server.url, screens }),
   ...opacityTests({ browser, serverUrl: server.url }),
+  ...popupTests({ browser, serverUrl: server.url, screens }),
   ...contrastTests({ browser, serverUrl: server.url, screens }),
   ...harnessScreenTests({ browser, dist, screens }),
   ...homeHarnessTests({ browser, dist, screens }),

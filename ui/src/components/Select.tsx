@@ -1,6 +1,7 @@
 import { Check, ChevronDown } from 'lucide-react';
 import { useCallback, useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { createPortal } from 'react-dom';
+import { whollyInView } from './focus';
 import './select.css';
 
 export interface SelectChoice {
@@ -55,9 +56,15 @@ export function Select({ value, choices, onChange, id, className, disabled, ...a
   };
 
   // The list sits under the button, or above it when there is more room there, and never leaves the window.
+  // It closes once its button is scrolled out of sight, so it never hangs over what lies around the
+  // scrolling box (the top bar, a dialog's edge).
   const measure = useCallback(() => {
     const el = button.current;
     if (!el) return;
+    if (!whollyInView(el)) {
+      setOpen(false);
+      return;
+    }
     const r = el.getBoundingClientRect();
     const below = window.innerHeight - r.bottom - GAP - MARGIN;
     const above = r.top - GAP - MARGIN;
@@ -72,6 +79,11 @@ export function Select({ value, choices, onChange, id, className, disabled, ...a
     );
   }, []);
 
+  // A list opened from a button partly scrolled away brings the button into view first.
+  useLayoutEffect(() => {
+    const el = button.current;
+    if (open && el && !whollyInView(el)) el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  }, [open]);
   useLayoutEffect(() => {
     if (open) measure();
   }, [open, measure, choices.length]);
@@ -242,7 +254,7 @@ export function Select({ value, choices, onChange, id, className, disabled, ...a
                 }}
               >
                 <span className="select-option-text">{c.label}</span>
-                {i === selectedIndex && <Check size={14} className="select-check" aria-hidden="true" />}
+                {i === selectedIndex && <Check size={14} strokeWidth={2.5} className="select-check" aria-hidden="true" />}
               </li>
             ))}
           </ul>,

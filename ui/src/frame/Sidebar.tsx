@@ -1,6 +1,8 @@
 import { Copy, Cpu, EllipsisVertical, FolderOpen, Play, Plus, Share2, SlidersHorizontal, Trash2 } from 'lucide-react';
 import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { whollyInView } from '../components/focus';
+import { Menu, MenuButton, MenuItem, useMenu, type MenuModel } from '../components/Menu';
 import { InstanceIcon } from '../components/widgets';
 import type { Instance } from '../types';
 
@@ -34,6 +36,7 @@ function status(instance: Instance, running: boolean): { dot: string; text: stri
 
 export function Sidebar(p: Props) {
   const listRef = useRef<HTMLDivElement>(null);
+  const menu = useMenu();
   const menuInstance = p.instances.find((i) => i.id === p.menuInstanceId) ?? null;
 
   return (
@@ -72,19 +75,15 @@ export function Sidebar(p: Props) {
                   <span>{s.text}</span>
                 </div>
               </div>
-              <button
-                type="button"
+              <MenuButton
+                menu={menu}
+                open={p.menuInstanceId === instance.id}
+                onToggle={() => p.onToggleMenu(instance.id)}
                 className={`card-menu-button${p.menuInstanceId === instance.id ? ' open' : ''}`}
                 aria-label={`Actions for ${instance.name}`}
-                aria-haspopup="menu"
-                aria-expanded={p.menuInstanceId === instance.id}
-                onClick={(e) => {
-                  e.stopPropagation();
-                  p.onToggleMenu(instance.id);
-                }}
               >
                 <EllipsisVertical size={15} />
-              </button>
+              </MenuButton>
             </div>
           );
         })}
@@ -98,6 +97,7 @@ export function Sidebar(p: Props) {
       </div>
       {menuInstance && (
         <InstanceMenu
+          menu={menu}
           instance={menuInstance}
           canDelete={p.instances.length > 1}
           canPlay={!p.isLaunchBlocked?.(menuInstance.id)}
@@ -112,12 +112,14 @@ export function Sidebar(p: Props) {
 const MENU_WIDTH = 185;
 
 function InstanceMenu({
+  menu,
   instance,
   canDelete,
   canPlay,
   list,
   actions,
 }: {
+  menu: MenuModel;
   instance: Instance;
   canDelete: boolean;
   canPlay: boolean;
@@ -126,11 +128,18 @@ function InstanceMenu({
 }) {
   const [position, setPosition] = useState<{ top: number; left: number } | null>(null);
   // The menu hangs under the right edge of its card. It lives in a fixed layer so that the
-  // scrolling list cannot clip it.
+  // scrolling list cannot clip it; it closes once its button is scrolled out of sight.
   useLayoutEffect(() => {
     const card = list?.querySelector<HTMLElement>(`[data-instance-id="${CSS.escape(instance.id)}"]`);
     if (!card) return;
+    const button = card.querySelector('[aria-haspopup="menu"]');
+    // Opened from a button partly scrolled away: the button comes into view first.
+    if (button && !whollyInView(button)) button.scrollIntoView({ block: 'nearest', inline: 'nearest' });
     const place = () => {
+      if (button && !whollyInView(button)) {
+        menu.close.current();
+        return;
+      }
       const r = card.getBoundingClientRect();
       setPosition({ top: r.bottom + 4, left: Math.max(8, r.right - MENU_WIDTH) });
     };
@@ -141,23 +150,22 @@ function InstanceMenu({
       list?.removeEventListener('scroll', place);
       window.removeEventListener('resize', place);
     };
-  }, [instance.id, list]);
+  }, [instance.id, list, menu]);
 
   const item = (label: string, icon: ReactNode, run: () => void, danger = false, disabled = false) => (
-    <button type="button" role="menuitem" className={`menu-item${danger ? ' danger' : ''}`} onClick={run} disabled={disabled}>
+    <MenuItem className={danger ? 'danger' : undefined} onClick={run} disabled={disabled}>
       {icon}
       {label}
-    </button>
+    </MenuItem>
   );
 
-  // Rendered into the body: the sidebar's glass would otherwise clip the menu and hide its own blur.
+  // Rendered into the body: the sidebar's glass would otherwise clip the menu.
   return createPortal(
-    <div
-      className="popover instance-menu"
-      role="menu"
-      aria-label={`${instance.name} actions`}
+    <Menu
+      menu={menu}
+      className="instance-menu"
+      label={`${instance.name} actions`}
       style={position ? { top: position.top, left: position.left } : { visibility: 'hidden' }}
-      onClick={(e) => e.stopPropagation()}
     >
       {item(' Play', <Play size={14} />, () => actions.play(instance), false, !canPlay)}
       {item(' Settings', <SlidersHorizontal size={14} />, () => actions.settings(instance))}
@@ -170,7 +178,7 @@ function InstanceMenu({
           {item(' Delete', <Trash2 size={14} />, () => actions.remove(instance), true)}
         </>
       )}
-    </div>,
+    </Menu>,
     document.body,
   );
 }

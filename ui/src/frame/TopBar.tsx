@@ -1,4 +1,5 @@
 import { Check, ChevronDown, ShieldCheck, SlidersHorizontal, User, Users } from 'lucide-react';
+import { Menu, MenuButton, MenuItem, useMenu } from '../components/Menu';
 import type { AccountView, ViewId } from '../types';
 
 export const NAV_PILLS: { label: string; view: ViewId }[] = [
@@ -26,6 +27,7 @@ interface Props {
 }
 
 export function TopBar(p: Props) {
+  const menu = useMenu();
   return (
     <header className="topbar">
       <nav className="nav-tray" aria-label="Views">
@@ -44,17 +46,13 @@ export function TopBar(p: Props) {
       </nav>
       <div className="topbar-right">
         <div className="account-anchor">
-          <button
-            type="button"
+          <MenuButton
+            menu={menu}
+            open={p.menuOpen}
+            onToggle={p.onToggleMenu}
             className={`account-pill${p.menuOpen ? ' open' : ''}`}
-            aria-haspopup="menu"
-            aria-expanded={p.menuOpen}
             data-testid="account-pill"
             title={p.active?.username ?? 'Player'}
-            onClick={(e) => {
-              e.stopPropagation();
-              p.onToggleMenu();
-            }}
           >
             <span className="avatar-tile">
               <User size={15} />
@@ -64,29 +62,29 @@ export function TopBar(p: Props) {
               <span className="account-pill-type">{typeLabel(p.active?.type)}</span>
             </span>
             <ChevronDown size={14} className="chevron" />
-          </button>
+          </MenuButton>
           {p.menuOpen && (
-            <div className="popover account-menu" role="menu" aria-label="Accounts" onClick={(e) => e.stopPropagation()}>
+            <Menu menu={menu} className="account-menu" label="Accounts">
               {p.accounts.map((a) => (
-                <button key={a.id} type="button" role="menuitem" className="menu-item account-row" onClick={() => p.onChooseAccount(a.id)}>
+                <MenuItem key={a.id} className="account-row" onClick={() => p.onChooseAccount(a.id)}>
                   <User size={15} className="account-row-icon" />
                   <span className="account-row-text">
                     <b>{a.username}</b>
                     <span>{typeLabel(a.type)}</span>
                   </span>
                   {p.active?.id === a.id && <Check size={15} className="account-check" aria-label="Active" />}
-                </button>
+                </MenuItem>
               ))}
               <div className="menu-divider" role="separator" />
-              <button type="button" role="menuitem" className="menu-item" onClick={p.onSignIn}>
+              <MenuItem onClick={p.onSignIn}>
                 <ShieldCheck size={15} className="accent-icon" />
                 Sign in with Microsoft
-              </button>
-              <button type="button" role="menuitem" className="menu-item" onClick={p.onManageAccounts}>
+              </MenuItem>
+              <MenuItem onClick={p.onManageAccounts}>
                 <Users size={15} />
                 Manage accounts
-              </button>
-            </div>
+              </MenuItem>
+            </Menu>
           )}
         </div>
         <button

@@ -1,0 +1,293 @@
+// Browser tests of the page's pop-ups, the drop-down lists and the menus: where they stay while their box
+// scrolls, what shows through them, how the item under the keyboard is marked, and their keyboard use.
+import { join } from 'node:path';
+import utils from 'playwright-core/lib/utilsBundle';
+import { healthy, instance, settings } from './fixtures.mjs';
+import { contrast, showThrough } from './contrast.mjs';
+import { withMockPage } from './screens.mjs';
+import { eventually, expect } from './lib.mjs';
+
+const { PNG } = utils;
+const SMALL = { width: 980, height: 640 };
+
+const hits = Array.from({ length: 12 }, (_, i) => ({
+  id: `pack-${i}`,
+  slug: `pack-${i}`,
+  title: `Pack ${i}`,
+  description: 'A modpack with a description long enough to wrap onto a second line of its card.',
+  iconUrl: '',
+  downloads: 1000 + i,
+  followers: 0,
+  categories: [],
+  projectType: 'modpack',
+  author: 'Team',
+  versions: [],
+}));
+const releases = Array.from({ length: 30 }, (_, i) => ({ id: `1.21.${30 - i}`, type: 'release', url: '', releaseTime: '' }));
+const manyInstances = Array.from({ length: 14 }, (_, i) => instance(`inst-${i}`, `World ${i}`));
+
+/** The pop-up a button opens (a list or a menu), found through the button's aria-controls. */
+const popupOf = async (button) => button.page().locator(`[id="${await button.getAttribute('aria-controls')}"]`);
+
+/** Where the button and its pop-up are, against the visible top and bottom of the box that scrolls them. */
+const where = async (button, box, popup) =>
+  button.evaluate(
+    (b, [box, popup]) => {
+      const r = b.getBoundingClientRect();
+      const c = box.getBoundingClientRect();
+      const p = popup?.getBoundingClientRect();
+      const top = c.top + box.clientTop;
+      return { top: r.top - top, bottom: r.bottom - top, height: box.clientHeight, popup: p && { top: p.top - top, bottom: p.bottom - top } };
+    },
+    [await box.elementHandle(), popup && (await popup.count()) ? await popup.elementHandle() : null],
+  );
+
+/** Scrolls `box` so that the button's top lies `offset` px below the box's visible top. */
+async function bringTo(button, box, offset) {
+  const { top } = await where(button, box);
+  await box.evaluate((el, by) => (el.scrollTop += by), top - offset);
+  await eventually(async () => expect(Math.round((await where(button, box)).top)).toBe(offset));
+}
+
+/** Pixels of `item` (within the picture of the pop-up) that stand out from the pop-up's fill at 3:1 or more. */
+function marked(shot, origin, item, fill) {
+  let count = 0;
+  for (let y = Math.ceil(item.y - origin.y); y < Math.floor(item.y + item.height - origin.y); y++)
+    for (let x = Math.ceil(item.x - origin.x); x < Math.floor(item.x + item.width - origin.x); x++) {
+      const i = (y * shot.width + x) * 4;
+      if (contrast([shot.data[i], shot.data[i + 1], shot.data[i + 2]], fill) >= 3) count++;
+    }
+  return count;
+}
+
+export function popupTests({ browser, serverUrl, screens }) {
+  const shot = (page, name) => page.screenshot({ path: join(screens, `${name}.png`) });
+  const focused = (page) =>
+    page.evaluate(() => {
+      const e = document.activeElement;
+      return e.getAttribute('aria-label') || e.dataset.testid || e.dataset.instanceId || e.innerText.trim().split('\n')[0];
+    });
+
+  // Each pop-up whose button a box can scroll away: the page at the smallest window, a dialog that
+  // scrolls, the sidebar's list of instances.
+  const scrolled = [
+    {
+      name: 'the loader list of Modpacks > Discover',
+      viewport: SMALL,
+      responses: { ...healthy(), modrinth_search: { value: { hits, total: hits.length } } },
+      go: async (page) => {
+        await page.locator('.nav-pill', { hasText: 'Modpacks' }).click();
+        await page.getByRole('button', { name: 'Discover Modrinth' }).click();
+        await eventually(async () => expect(await page.getByTestId('modpack-hits').getByRole('article').count()).toBe(hits.length));
+        return { box: page.getByTestId('content'), button: page.getByRole('combobox', { name: 'Loader' }) };
+      },
+    },
+    {
+      name: 'the loader list of a dialog whose card scrolls',
+      // Shorter than any window, so the card scrolls.
+      viewport: { width: 980, height: 360 },
+      responses: healthy(),
+      go: async (page) => {
+        await page.getByRole('button', { name: 'Create or import instance' }).click();
+        const dialog = page.getByRole('dialog', { name: 'New Instance' });
+        await eventually(async () => expect(await dialog.count()).toBe(1));
+        return { box: page.locator('.modal-card'), button: dialog.getByRole('combobox', { name: 'Mod Loader' }) };
+      },
+    },
+    {
+      name: 'the instance menu of the sidebar',
+      viewport: SMALL,
+      responses: healthy({ instances: manyInstances }),
+      go: async (page) => {
+        await eventually(async () => expect(await page.locator('.instance-card').count()).toBe(manyInstances.length));
+        return { box: page.locator('.instance-list'), button: page.getByRole('button', { name: 'Actions for World 5', exact: true }) };
+      },
+    },
+  ];
+
+  return [
+    {
+      name: 'pop-ups follow their button while it is in view, close once it scrolls away, never hang over the page around it',
+      run: async () => {
+        for (const c of scrolled) {
+          await withMockPage(browser, serverUrl, c.responses, { viewport: c.viewport }, async (page) => {
+            const { box, button } = await c.go(page);
+            const attached = async () => {
+              const w = await where(button, box, await popupOf(button));
+              const gap = w.popup.top >= w.bottom ? w.popup.top - w.bottom : w.top - w.popup.bottom;
+              expect(gap >= 0 && gap <= 24, `${c.name}: ${JSON.stringify(w)}`).toBe(true);
+              expect(w.popup.top >= 0, `${c.name} below the top of its box: ${JSON.stringify(w)}`).toBe(true);
+            };
+            await bringTo(button, box, 40);
+            await button.click();
+            await eventually(async () => expect(await button.getAttribute('aria-expanded')).toBe('true'));
+            await attached();
+            // A little scrolling: the pop-up moves with its button.
+            await box.evaluate((el) => (el.scrollTop += 20));
+            await eventually(async () => expect(Math.round((await where(button, box)).top)).toBe(20));
+            await eventually(attached);
+            // Its button leaves the view: the pop-up closes.
+            await box.evaluate((el) => (el.scrollTop += 30));
+            await eventually(async () => expect(await button.getAttribute('aria-expanded')).toBe('false'), 2000);
+            expect(await page.locator('[role=listbox], [role=menu]').count(), c.name).toBe(0);
+            // Opened from a button partly scrolled away, it brings the button into view and stays open.
+            const b = await button.boundingBox();
+            await page.mouse.click(b.x + 8, b.y + b.height - 4);
+            await eventually(async () => expect((await where(button, box)).top >= -1, `${c.name}: ${JSON.stringify(await where(button, box))} ${await button.getAttribute("aria-expanded")}`).toBe(true));
+            expect(await button.getAttribute('aria-expanded'), c.name).toBe('true');
+            await eventually(attached);
+          });
+        }
+      },
+    },
+    {
+      name: 'lists and menus are opaque and mark the item under the keyboard at 3:1 or more, in both appearances',
+      run: async () => {
+        for (const appearance of ['dark', 'light']) {
+          const responses = { ...healthy({ settings: settings({ appearance }) }), get_minecraft_versions: { value: releases } };
+          await withMockPage(browser, serverUrl, responses, {}, async (page) => {
+            await eventually(async () => expect(await page.evaluate(() => document.documentElement.dataset.appearance)).toBe(appearance));
+            await page.getByRole('button', { name: 'Create or import instance' }).click();
+            const dialog = page.getByRole('dialog', { name: 'New Instance' });
+            await eventually(async () => expect(await dialog.count()).toBe(1));
+            const version = dialog.getByRole('combobox', { name: 'Minecraft Version' });
+            // 1.21.29 chosen, then the list opened again with the next option under the keyboard.
+            await version.focus();
+            for (const key of ['Home', 'ArrowDown', 'Enter', 'ArrowDown', 'ArrowDown']) await version.press(key);
+            const list = await popupOf(version);
+            await eventually(async () => expect(await list.locator('.select-option.active').innerText()).toBe('1.21.28'));
+            // The dialog's texts beneath the list do not show through it, with or without blur.
+            const through = await showThrough(page, list, '.modal-card', [8, 8]);
+            expect(through <= 1, `${appearance}: the dialog changes the list by ${through}`).toBe(true);
+            await shot(page, `select-open-${appearance}`);
+
+            const measure = async (popup, hide, items) => {
+              const style = await page.addStyleTag({ content: hide });
+              const origin = await popup.boundingBox();
+              const picture = PNG.sync.read(await page.screenshot({ clip: origin }));
+              await style.evaluate((el) => el.remove());
+              const boxes = [];
+              for (const item of items) boxes.push(await item.boundingBox());
+              // The fill: the middle of a plain item, its text hidden.
+              const plain = boxes[0];
+              const i = (Math.round(plain.y + plain.height / 2 - origin.y) * picture.width + Math.round(plain.x + 4 - origin.x)) * 4;
+              const fill = [picture.data[i], picture.data[i + 1], picture.data[i + 2]];
+              return boxes.map((b) => ({ count: marked(picture, origin, b, fill), height: b.height }));
+            };
+            // In the list: a plain option has no mark; the active one is outlined; the selected one keeps its check.
+            const [plain, active, selected] = await measure(
+              list,
+              '.select-option-text { color: transparent !important; }',
+              ['1.21.26', '1.21.28', '1.21.29'].map((v) => list.locator(`[role=option][data-value="${v}"]`)),
+            );
+            expect(plain.count, `${appearance}: a plain option`).toBe(0);
+            expect(active.count >= 4 * active.height, `${appearance}: the active option has ${active.count} px at 3:1`).toBe(true);
+            expect(selected.count >= 12, `${appearance}: the selected option has ${selected.count} px at 3:1`).toBe(true);
+            await version.press('Escape');
+            await dialog.getByRole('button', { name: 'Cancel' }).click();
+            await eventually(async () => expect(await dialog.count()).toBe(0));
+
+            // In a menu: the item under the keyboard carries the same mark; the menu hides the page beneath.
+            const pill = page.getByTestId('account-pill');
+            await pill.focus();
+            await pill.press('ArrowDown');
+            const menu = page.getByRole('menu', { name: 'Accounts' });
+            await page.keyboard.press('ArrowDown');
+            await eventually(async () => expect(await focused(page)).toBe('Aurelia_Sky'));
+            const [plainItem, focusedItem] = await measure(
+              menu,
+              '.menu-item { color: transparent !important; } .menu-item svg { visibility: hidden !important; }',
+              [menu.getByRole('menuitem', { name: 'Manage accounts' }), menu.getByRole('menuitem', { name: /Aurelia_Sky/ })],
+            );
+            expect(plainItem.count, `${appearance}: a plain item`).toBe(0);
+            expect(focusedItem.count >= 4 * focusedItem.height, `${appearance}: the focused item has ${focusedItem.count} px at 3:1`).toBe(true);
+            const behind = await showThrough(page, menu, '.content-area', [8, 8]);
+            expect(behind <= 1, `${appearance}: the page changes the menu by ${behind}`).toBe(true);
+            await shot(page, `account-menu-keyboard-${appearance}`);
+          });
+        }
+      },
+    },
+    {
+      name: 'menus by keyboard: open on the first item, arrows wrap, Escape and Tab close, the focus comes back',
+      run: () =>
+        withMockPage(browser, serverUrl, healthy(), {}, async (page) => {
+          const menus = [
+            {
+              button: page.getByRole('button', { name: 'Actions for Vorn Default', exact: true }),
+              items: ['Play', 'Settings', 'Open Folder', 'Duplicate', 'Export .mrpack', 'Delete'],
+              afterTab: 'inst-fa11b4c3d2', // the next card
+              use: 'Settings', // opens a dialog; closing it brings the focus back to the button
+              used: async () => {
+                const dialog = page.getByRole('dialog', { name: 'Instance Settings' });
+                await eventually(async () => expect(await dialog.count()).toBe(1));
+                await dialog.getByRole('button', { name: 'Cancel' }).click();
+                await eventually(async () => expect(await dialog.count()).toBe(0));
+              },
+            },
+            {
+              button: page.getByTestId('account-pill'),
+              items: ['Player', 'Aurelia_Sky', 'Sign in with Microsoft', 'Manage accounts'],
+              afterTab: 'Settings',
+              use: 'Manage accounts',
+              used: async () => expect(await page.getByTestId('content').getAttribute('data-view')).toBe('settings'),
+            },
+          ];
+          for (const m of menus) {
+            const name = await m.button.evaluate((e) => e.getAttribute('aria-label') || e.dataset.testid);
+            const menu = page.getByRole('menu');
+            const item = () => focused(page);
+            const steps = [
+              ['Enter', m.items[0]],
+              ['ArrowDown', m.items[1]],
+              ['ArrowUp', m.items[0]],
+              ['ArrowUp', m.items.at(-1)], // wraps
+              ['ArrowDown', m.items[0]],
+              ['End', m.items.at(-1)],
+              ['Home', m.items[0]],
+            ];
+            expect(await m.button.getAttribute('aria-haspopup'), name).toBe('menu');
+            await m.button.focus();
+            for (const [key, expected] of steps) {
+              await page.keyboard.press(key);
+              await eventually(async () => expect(await item(), `${name}: ${key}`).toBe(expected));
+            }
+            expect(await m.button.getAttribute('aria-expanded'), name).toBe('true');
+            expect(await menu.getAttribute('id'), name).toBe(await m.button.getAttribute('aria-controls'));
+            expect((await menu.getByRole('menuitem').allInnerTexts()).map((t) => t.trim().split('\n')[0]), name).toEqual(m.items);
+            await page.keyboard.press('Escape');
+            await eventually(async () => expect(await menu.count(), `${name}: Escape`).toBe(0));
+            expect(await focused(page), `${name}: the focus after Escape`).toBe(name);
+            expect(await m.button.getAttribute('aria-expanded'), name).toBe('false');
+
+            // ArrowUp opens on the last item, Space on the first; Tab closes and goes on from the button.
+            await page.keyboard.press('ArrowUp');
+            await eventually(async () => expect(await item(), `${name}: ArrowUp on the button`).toBe(m.items.at(-1)));
+            await page.keyboard.press('Escape');
+            await page.keyboard.press(' ');
+            await eventually(async () => expect(await item(), `${name}: Space on the button`).toBe(m.items[0]));
+            await page.keyboard.press('Tab');
+            await eventually(async () => expect(await menu.count(), `${name}: Tab`).toBe(0));
+            expect(await focused(page), `${name}: the focus after Tab`).toBe(m.afterTab);
+            await page.keyboard.press('Shift+Tab');
+            expect(await focused(page), `${name}: Shift+Tab`).toBe(name);
+
+            // A click opens the menu and leaves the focus on the button, as before; the arrows then enter it.
+            await m.button.click();
+            await eventually(async () => expect(await menu.count()).toBe(1));
+            expect(await focused(page), `${name}: the focus after a click`).toBe(name);
+            await page.keyboard.press('ArrowDown');
+            await eventually(async () => expect(await item(), `${name}: ArrowDown after a click`).toBe(m.items[0]));
+
+            // An item used from the keyboard does its work and closes the menu; the focus returns to the button.
+            while ((await item()) !== m.use) await page.keyboard.press('ArrowDown');
+            if (m.use === 'Settings') await shot(page, 'instance-menu-keyboard');
+            await page.keyboard.press('Enter');
+            await eventually(async () => expect(await menu.count(), `${name}: ${m.use}`).toBe(0));
+            await m.used();
+            await eventually(async () => expect(await focused(page), `${name}: the focus after ${m.use}`).toBe(name));
+          }
+        }),
+    },
+  ];
+}
