@@ -166,18 +166,24 @@ Status install_visuals_mod(const HttpClient& http, const ServiceEndpoints& endpo
 
     const fs::path tmp = mods / ("." + *jar + ".tmp");
     const fs::path target = mods / *jar;
+    // The copy in progress goes again on every failure: a cut one is of no use to the next attempt.
+    auto fail = [&](std::string text) {
+        std::error_code ignored;
+        fs::remove(tmp, ignored);
+        return error(std::move(text));
+    };
     if (auto source = bundled_jar_path(dirs, *jar)) {
         fs::copy_file(*source, tmp, fs::copy_options::overwrite_existing, ec);
-        if (ec) return error("Failed copying " + *jar + " from bundled_mods: " + ec.message());
+        if (ec) return fail("Failed copying " + *jar + " from bundled_mods: " + ec.message());
     } else if (*jar == kEmbeddedVisualsJarName) {
         auto written = write_bytes(tmp, embedded_visuals_jar());
-        if (!written) return error("Failed writing Vorn Visuals 26.x mod: " + written.error());
+        if (!written) return fail("Failed writing Vorn Visuals 26.x mod: " + written.error());
     } else {
         return error(missing_archive_text(dirs, *jar, running_executable()));
     }
     // One rename over the target: an archive the game holds open fails here instead of vanishing.
     fs::rename(tmp, target, ec);
-    if (ec) return error("Close Minecraft before toggling Vorn Visuals: " + ec.message());
+    if (ec) return fail("Close Minecraft before toggling Vorn Visuals: " + ec.message());
     return ok_status();
 }
 

@@ -316,6 +316,7 @@ TEST_F(InstallVisualsMod, RefusalsAfterTheOldFilesAreGone) {
     ASSERT_FALSE(blocked);
     EXPECT_EQ(blocked.error().rfind("Close Minecraft before toggling Vorn Visuals: ", 0), 0u)
         << blocked.error();
+    EXPECT_FALSE(fs::exists(mods / ".VornVisuals-26.x.jar.tmp"));  // the copy in progress goes too
 }
 
 TEST_F(InstallVisualsMod, FetchesFabricApiFromModrinth) {
