@@ -309,6 +309,11 @@ Status extract_jdk_archive(const std::filesystem::path& archive_path, const std:
             return error(reader_text(reader.get()));
         }
         first = false;
+        // A tar lists no entries up front: they are counted as they come.
+        if (auto admitted = guard.admit_entries(); !admitted) {
+            guard.discard();
+            return error(admitted.error());
+        }
         Outcome outcome = extract_entry(reader.get(), entry, target, root.fd, guard);
         if (outcome.failure) {
             if (guard.refused()) guard.discard();

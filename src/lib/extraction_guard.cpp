@@ -31,6 +31,17 @@ Status ExtractionGuard::admit(std::uint64_t bytes) {
     return ok_status();
 }
 
+Status ExtractionGuard::admit_entries(std::uint64_t count) {
+    std::uint64_t total = entries_ + count;
+    if (limits_.max_entries != 0 && (total < entries_ || total > limits_.max_entries)) {
+        refused_ = true;
+        return error("Archive refused: it holds more than " + std::to_string(limits_.max_entries) +
+                     " entries");
+    }
+    entries_ = total;
+    return ok_status();
+}
+
 void ExtractionGuard::made(fs::path path) { made_.push_back(std::move(path)); }
 
 Status ExtractionGuard::make_folders(const fs::path& base, const fs::path& folder) {

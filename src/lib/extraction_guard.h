@@ -1,8 +1,9 @@
 #pragma once
 // The one rule for everything the launcher unpacks from an archive (modpack overrides, JDK archives,
-// native libraries, an index read into memory): a ceiling on what one extraction writes and a limit on
-// how far it may inflate beyond the archive's own size. Bytes are counted as they are written, never
-// taken from the sizes an archive declares.
+// native libraries, an index read into memory): a ceiling on what one extraction writes, a limit on
+// how far it may inflate beyond the archive's own size, and a ceiling on how many entries it holds (a
+// million empty files cost no bytes, but they cost the disk and the player's time all the same). Bytes
+// are counted as they are written, never taken from the sizes an archive declares.
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -15,6 +16,7 @@ struct ExtractionLimits {
     std::uint64_t max_bytes = 0;    // the most one extraction may write
     std::uint64_t ratio_floor = 0;  // below this much written the ratio is not looked at
     std::uint64_t max_ratio = 0;    // bytes written per byte of archive; zero: no ratio check
+    std::uint64_t max_entries = 0;  // entries one archive may hold; zero: no entry check
 };
 
 inline constexpr std::uint64_t kMiB = 1024 * 1024;
@@ -22,12 +24,18 @@ inline constexpr std::uint64_t kMiB = 1024 * 1024;
 // barely compress, and a pack's text files are a small part of it. Deflate reaches about 1000:1.
 inline constexpr std::uint64_t kExtractionRatioFloor = 64 * kMiB;
 inline constexpr std::uint64_t kExtractionMaxRatio = 50;
-// A Temurin JDK unpacks to 200-400 MiB.
-inline constexpr ExtractionLimits kJdkExtraction{2048 * kMiB, kExtractionRatioFloor, kExtractionMaxRatio};
-// A modpack's overrides: configuration, resource packs, now and then a world or some jars.
-inline constexpr ExtractionLimits kModpackExtraction{4096 * kMiB, kExtractionRatioFloor, kExtractionMaxRatio};
-// The native libraries of one library archive: a few MiB.
-inline constexpr ExtractionLimits kNativesExtraction{256 * kMiB, kExtractionRatioFloor, kExtractionMaxRatio};
+// A Temurin JDK unpacks to 200-400 MiB in fewer than a thousand entries (its "legal" notices are most);
+// it comes checked against the published digest, so its entry ceiling is only a backstop.
+inline constexpr ExtractionLimits kJdkExtraction{2048 * kMiB, kExtractionRatioFloor, kExtractionMaxRatio,
+                                                 100'000};
+// A modpack's overrides: configuration, resource packs, now and then a world or some jars. The largest
+// packs carry a few thousand configuration and script files, and with an unpacked world or resource
+// pack some ten thousand entries at most; 50,000 leaves room for any of them.
+inline constexpr ExtractionLimits kModpackExtraction{4096 * kMiB, kExtractionRatioFloor, kExtractionMaxRatio,
+                                                     50'000};
+// The native libraries of one library archive: a few MiB in a few dozen entries.
+inline constexpr ExtractionLimits kNativesExtraction{256 * kMiB, kExtractionRatioFloor, kExtractionMaxRatio,
+                                                     10'000};
 
 class ExtractionGuard {
   public:
@@ -37,6 +45,10 @@ class ExtractionGuard {
     // past a limit: "Archive refused: it unpacks to more than {n} MB" or "... more than {r} times its size".
     Status admit(std::uint64_t bytes);
     std::uint64_t written() const { return written_; }
+    // Counts `count` entries of the archive (all at once when the archive lists them up front, else one
+    // at a time as they are read). The refusal text past the ceiling: "Archive refused: it holds more
+    // than {n} entries".
+    Status admit_entries(std::uint64_t count = 1);
     // Whether admit() has refused: the extraction is to be undone with discard().
     bool refused() const { return refused_; }
 
@@ -52,6 +64,7 @@ class ExtractionGuard {
     ExtractionLimits limits_;
     std::uint64_t archive_bytes_;
     std::uint64_t written_ = 0;
+    std::uint64_t entries_ = 0;
     bool refused_ = false;
     std::vector<std::filesystem::path> made_;
 };

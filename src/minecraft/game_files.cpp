@@ -212,6 +212,7 @@ Status unpack_natives(const fs::path& archive, const fs::path& natives, const Ex
 
     Status outcome = ok_status();
     const zip_int64_t count = zip_get_num_entries(zip, 0);
+    if (count > 0) outcome = guard.admit_entries(static_cast<std::uint64_t>(count));
     std::vector<char> buffer(1 << 16);
     for (zip_int64_t i = 0; i < count && outcome; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);

@@ -379,6 +379,7 @@ TEST_F(JdkArchive, AnArchiveThatInflatesPastTheLimitsIsRefusedAndRemoved) {
     const std::vector<Case> cases = {
         {{4 * kMiB, 0, 0}, "Archive refused: it unpacks to more than 4 MB"},
         {{kJdkExtraction.max_bytes, kMiB, 50}, "Archive refused: it unpacks to more than 50 times its size"},
+        {{kJdkExtraction.max_bytes, 0, 0, 2}, "Archive refused: it holds more than 2 entries"},
     };
     for (const auto& c : cases) {
         auto status = extract_jdk_archive(archive, target, c.limits);

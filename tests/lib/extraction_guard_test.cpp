@@ -49,6 +49,22 @@ TEST(ExtractionGuard, CeilingAndRatioCountWhatIsWritten) {
     }
 }
 
+TEST(ExtractionGuard, EntriesCountAgainstTheirOwnCeiling) {
+    ExtractionGuard guard({kMiB, 0, 0, 3}, 1);
+    ASSERT_TRUE(guard.admit_entries(2));
+    ASSERT_TRUE(guard.admit_entries());
+    auto refused = guard.admit_entries();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "Archive refused: it holds more than 3 entries");
+    EXPECT_TRUE(guard.refused());
+
+    ExtractionGuard huge({kMiB, 0, 0, 3}, 1);
+    ASSERT_TRUE(huge.admit_entries(1));
+    EXPECT_FALSE(huge.admit_entries(~std::uint64_t{0}));  // never wraps
+    ExtractionGuard unlimited({kMiB, 0, 0, 0}, 1);
+    EXPECT_TRUE(unlimited.admit_entries(1'000'000));
+}
+
 TEST(ExtractionGuard, DiscardRemovesOnlyWhatTheExtractionMade) {
     testing::TempHome home;
     fs::path base = home.path() / "instance";

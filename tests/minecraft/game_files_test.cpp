@@ -284,17 +284,29 @@ TEST_F(GameFilesTest, LibrariesClassPathOrderNativesAndClient) {
 }
 
 TEST_F(GameFilesTest, ANativeArchiveThatInflatesPastTheLimitsEndsTheLaunchAndIsRemoved) {
-    std::string bomb = test::zip_bytes({{"libfirst.so", "first"}, {"deep/zeros.so", std::string(16 << 20, '\0')}});
+    std::string bomb = test::zip_bytes(
+        {{"libfirst.so", "first"}, {"deep/zeros.so", std::string(16 << 20, '\0')}, {"libthird.so", "third"}});
     fake.on("GET", "/natives/bomb.jar", FakeResponse::bytes(bomb));
     json doc = {{"libraries",
                  {{{"downloads",
                     {{"classifiers", {{"natives-linux", {{"path", "n/bomb.jar"}, {"url", fake.url("/natives/bomb.jar")}}}}}}}}}}};
-    auto c = context();
-    c.natives_limits = {kNativesExtraction.max_bytes, kMiB, 50};
-    auto class_path = install_libraries(c, doc, std::nullopt);
-    ASSERT_FALSE(class_path);
-    EXPECT_EQ(class_path.error(), "Archive refused: it unpacks to more than 50 times its size");
-    EXPECT_TRUE(fs::is_empty(instance / "natives"));
+    struct Case {
+        ExtractionLimits limits;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{kNativesExtraction.max_bytes, kMiB, 50},
+         "Archive refused: it unpacks to more than 50 times its size"},
+        {{kNativesExtraction.max_bytes, 0, 0, 2}, "Archive refused: it holds more than 2 entries"},
+    };
+    for (const auto& limits_case : cases) {
+        auto c = context();
+        c.natives_limits = limits_case.limits;
+        auto class_path = install_libraries(c, doc, std::nullopt);
+        ASSERT_FALSE(class_path);
+        EXPECT_EQ(class_path.error(), limits_case.error);
+        EXPECT_TRUE(fs::is_empty(instance / "natives"));
+    }
 }
 
 }  // namespace
