@@ -1,9 +1,10 @@
 #include "app/startup.h"
 
 #include "app/command_registry.h"
+#include "lib/stores.h"
+#include "modpacks/import_common.h"
 #include "net/http_client.h"
 #include "net/service_endpoints.h"
-#include "lib/stores.h"
 #include "platform/key_file_protector.h"
 
 namespace vorn {
@@ -43,6 +44,8 @@ Result<Core> start_core(Platform given) {
     // 1. Data folders.
     auto dirs = init_data_dirs(*platform.folders);
     if (!dirs) return error("Failed initializing Vorn data directories: " + dirs.error());
+    // What imports interrupted by the end of an earlier run left in the instances folder.
+    remove_import_leftovers(*dirs);
     if (!platform.java_places) {
         platform.java_places = JavaSearchPlaces::from_environment(*platform.folders, dirs->root.parent_path());
     }

@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "lib/folder_names.h"
 
@@ -40,6 +44,19 @@ std::string unique_instance_folder(const DataDirs& dirs, std::string_view displa
         auto candidate = base + "-" + uuids.next().hex().substr(0, 6);
         if (reserve(dirs, candidate)) return candidate;
     }
+}
+
+Result<std::string> place_new_instance_folder(const DataDirs& dirs, const std::filesystem::path& work,
+                                              std::string_view display_name, UuidSource& uuids) {
+    auto name = unique_instance_folder(dirs, display_name, uuids);
+    auto target = instance_dir(dirs, name);
+    // The reserved folder is empty, so the rename replaces it whole.
+    if (std::rename(work.c_str(), target.c_str()) != 0) {
+        std::string text = std::strerror(errno);
+        ::rmdir(target.c_str());
+        return error(text);
+    }
+    return name;
 }
 
 }  // namespace vorn

@@ -140,11 +140,13 @@ void curseforge_file_task(FileJob& job, const CurseForgeFileRef& ref) {
         "Processed " + std::to_string(n) + " of " + std::to_string(job.total) + " CurseForge mods");
 }
 
-std::string trim_slashes(std::string text) {
-    auto first = text.find_first_not_of('/');
+// The manifest's overrides folder as entry names are matched: "\" read as "/", no separator at either end.
+std::string overrides_folder_name(const std::string& text) {
+    std::string portable = portable_entry_name(text);
+    auto first = portable.find_first_not_of('/');
     if (first == std::string::npos) return {};
-    auto last = text.find_last_not_of('/');
-    return text.substr(first, last - first + 1);
+    auto last = portable.find_last_not_of('/');
+    return portable.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -229,12 +231,15 @@ Result<ImportResult> import_curseforge_zip(AppState& state, const std::filesyste
     auto [loader, loader_version] = curseforge_loader(loaders != nullptr ? *loaders : no_value);
     std::string overrides_folder = "overrides";
     if (auto overrides = member(manifest, "overrides"); overrides != nullptr && overrides->is_string())
-        overrides_folder = trim_slashes(overrides->get<std::string>());
+        overrides_folder = overrides_folder_name(overrides->get<std::string>());
 
     Instance instance = new_imported_instance(state, default_ram_mb);
     instance.name = name;
-    instance.folder_name = unique_instance_folder(state.dirs, name, state.uuids());
-    const auto folder = instance_dir(state.dirs, instance.folder_name);
+    // The new folder is built under a work name and put in place only when complete; on any failure
+    // the work folder, and all that went into it, is removed.
+    auto work = make_import_work_folder(state.dirs);
+    if (!work) return error(work.error());
+    const auto folder = work->path();
     const auto mods = folder / "mods";
     std::error_code ec;
     std::filesystem::create_directories(mods, ec);
@@ -252,6 +257,7 @@ Result<ImportResult> import_curseforge_zip(AppState& state, const std::filesyste
         }
     }
     FileJob job(state, api_key, job_id, mods, refs.empty() ? 1 : refs.size());
+    job.warnings = std::move(overrides->skipped);
     run_bounded(refs.size(), kFilesInFlight, [&](std::size_t i) { curseforge_file_task(job, refs[i]); });
 
     const std::uint64_t n = job.downloaded;
@@ -263,10 +269,14 @@ Result<ImportResult> import_curseforge_zip(AppState& state, const std::filesyste
     instance.summary = author.empty() ? "Imported CurseForge modpack (" + std::to_string(n) + " mods)"
                                       : "CurseForge modpack " + version + " by " + author + " (" +
                                             std::to_string(n) + " mods)";
+    auto placed = place_new_instance_folder(state.dirs, folder, name, state.uuids());
+    if (!placed) return error(placed.error());
+    work->keep();
+    instance.folder_name = std::move(*placed);
     emit_import_progress(state, job_id, kSource, "Done", 100,
                          name + " imported (" + std::to_string(n) + " mods)");
     std::lock_guard lock(job.mutex);
-    return ImportResult{std::move(instance), n, *overrides, std::move(job.warnings)};
+    return ImportResult{std::move(instance), n, overrides->files, std::move(job.warnings)};
 }
 
 }  // namespace vorn

@@ -8,8 +8,24 @@
 #include "lib/stores.h"
 #include "model/ids.h"
 #include "model/time_text.h"
+#include "platform/own_files.h"
 
 namespace vorn {
+namespace {
+
+constexpr std::string_view kImportWorkPrefix = ".import~partial-";
+
+}  // namespace
+
+Result<WorkFolder> make_import_work_folder(const DataDirs& dirs) {
+    if (auto made = create_own_folders(dirs.instances); !made) return error(made.error());
+    remove_import_leftovers(dirs);
+    return WorkFolder::create(dirs.instances, kImportWorkPrefix, kOwnFolderMode);
+}
+
+void remove_import_leftovers(const DataDirs& dirs) {
+    remove_abandoned_work_folders(dirs.instances, kImportWorkPrefix);
+}
 
 Result<nlohmann::json> parse_json_bytes(std::string_view bytes) {
     for (std::size_t at = 0; at < bytes.size();) {

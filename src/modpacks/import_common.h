@@ -10,8 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "lib/data_dirs.h"
 #include "model/instance.h"
 #include "model/modrinth_results.h"
+#include "platform/work_folder.h"
 
 namespace vorn {
 
@@ -35,6 +37,15 @@ Status append_imported_instance(AppState& state, const Instance& instance);
 // "fabric-0.16.0" and the like, as other launchers write a loader with its version: the loader
 // ("fabric", "quilt", "neoforge" or "forge") and the version after the prefix; nothing for other texts.
 std::optional<std::pair<std::string, std::string>> split_loader_prefix(const std::string& text);
+
+// Where an import builds its new instance folder before it is put in place under its free folder name
+// (place_new_instance_folder), and where the Modrinth installation keeps its download: a held work
+// folder ".import~partial-XXXXXX" in the instances folder, a name no instance folder can take (folder
+// names never hold "~"). What interrupted imports left there is removed first.
+Result<WorkFolder> make_import_work_folder(const DataDirs& dirs);
+
+// Removes the work folders of interrupted imports from the instances folder (never one still held).
+void remove_import_leftovers(const DataDirs& dirs);
 
 // The string at `pointer`, when there is one.
 std::optional<std::string> json_string_at(const nlohmann::json& value, const char* pointer);

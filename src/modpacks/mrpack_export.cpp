@@ -1,6 +1,7 @@
 #include "modpacks/mrpack_export.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -18,11 +21,14 @@
 #include "lib/instance_dirs.h"
 #include "lib/instance_lookup.h"
 #include "lib/own_paths.h"
+#include "lib/safe_path.h"
 #include "model/json_io.h"
 #include "modpacks/mrpack_format.h"
 #include "platform/folder_walk.h"
 #include "platform/key_file_protector.h"
 #include "platform/outside_file.h"
+#include "platform/regular_file_replace.h"
+#include "platform/unique_fd.h"
 
 namespace vorn {
 namespace {
@@ -53,13 +59,15 @@ FileIdentity identity_of(const std::filesystem::path& path) {
 // is a regular file, so nothing can swap in a pipe or device behind the walk's back.
 struct FileSource {
     std::string path;
+    std::string shown;  // the file as the player knows it, relative to the instance folder
     zip_uint64_t size = 0;
-    std::string* io_error = nullptr;  // the writer's: the first file error as the system words it
+    std::string* io_error = nullptr;  // the writer's: the first file error, naming the file
     int fd = -1;
     zip_error_t error;
     void fail(int code, int system_error, const std::string& text = {}) {
         zip_error_set(&error, code, system_error);
-        if (io_error->empty()) *io_error = text.empty() ? std::strerror(system_error) : text;
+        if (io_error->empty())
+            *io_error = "Cannot read " + shown + ": " + (text.empty() ? std::strerror(system_error) : text);
     }
 };
 
@@ -113,29 +121,77 @@ zip_int64_t read_file_source(void* userdata, void* data, zip_uint64_t length, zi
     }
 }
 
-// The archive under construction in its temporary file; removed unless committed.
+// The export's temporary file in the chosen folder: ".vorn-export-XXXXXX" once the archive is written,
+// and while libzip writes it, the file libzip makes beside that name, ".vorn-export-XXXXXX.XXXXXX".
+// Only one of the two exists at any time.
+constexpr std::string_view kTempPrefix = ".vorn-export-";
+
+// `prefix` followed by exactly six letters or digits, as mkstemp makes them.
+bool is_temp_name(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+bool is_export_leftover(std::string_view name) {
+    const std::size_t ours = kTempPrefix.size() + 6;
+    if (name.size() == ours) return is_temp_name(name, kTempPrefix);
+    return name.size() == ours + 7 && name[ours] == '.' && is_temp_name(name.substr(0, ours), kTempPrefix) &&
+           is_temp_name(name.substr(ours), ".");
+}
+
+std::string not_regular(const std::string& output_path) {
+    return utf8_lossy(output_path) + " is not a regular file";
+}
+
+// Exports into one folder hold it shared (an flock on the folder itself) while they write. The export
+// that finds no other one there first removes what interrupted exports left: regular files of ours,
+// known by their names alone; nothing else in the folder is touched.
+UniqueFd hold_export_folder(const std::filesystem::path& folder) {
+    UniqueFd held(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (held.fd < 0) return held;  // the export itself then reports what is wrong with the folder
+    if (::flock(held.fd, LOCK_EX | LOCK_NB) == 0) {
+        std::vector<std::string> leftovers;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder, ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+            auto name = it->path().filename().native();
+            if (is_export_leftover(name)) leftovers.push_back(name);
+        }
+        for (const auto& name : leftovers) {
+            struct stat info;
+            if (::fstatat(held.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+                ::unlinkat(held.fd, name.c_str(), 0);
+        }
+    }
+    ::flock(held.fd, LOCK_SH);  // a file system without flock simply goes without the clean-up
+    return held;
+}
+
+// The archive under construction: libzip writes it beside a short name of our own when it is closed;
+// whatever is left of it is removed unless it was committed.
 class ArchiveWriter {
   public:
     ~ArchiveWriter() {
+        // Discarding drops libzip's own temporary file if it made one.
         if (archive_ != nullptr) zip_discard(archive_);
-        if (!temp_.empty()) {
-            std::error_code ec;
-            std::filesystem::remove(temp_, ec);
-        }
+        if (!temp_.empty()) ::unlink(temp_.c_str());
     }
 
     Status create(const std::filesystem::path& output) {
         auto folder = output.parent_path().empty() ? std::filesystem::path(".") : output.parent_path();
-        // A short name of its own, so that any output name the file system allows works.
-        std::string pattern = (folder / ".vorn-export-XXXXXX").string();
+        folder_ = hold_export_folder(folder);
+        // A short name of its own, so that any output name the file system allows works. mkstemp picks a
+        // free one; it is given back at once, since libzip makes its own file beside it and only renames
+        // that to this name once the archive is whole.
+        std::string pattern = (folder / (std::string(kTempPrefix) + "XXXXXX")).string();
         int fd = ::mkstemp(pattern.data());
         if (fd < 0) return error(std::strerror(errno));
-        temp_ = pattern;
-        ::fchmod(fd, 0644);
-        temp_identity_ = identity_of(temp_);
         ::close(fd);
+        ::unlink(pattern.c_str());
         int code = 0;
-        archive_ = zip_open(temp_.c_str(), ZIP_TRUNCATE, &code);
+        archive_ = zip_open(pattern.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
         if (archive_ == nullptr) {
             zip_error_t e;
             zip_error_init_with_code(&e, code);
@@ -143,6 +199,7 @@ class ArchiveWriter {
             zip_error_fini(&e);
             return error(text);
         }
+        temp_ = pattern;
         return ok_status();
     }
 
@@ -164,8 +221,9 @@ class ArchiveWriter {
         return add(name, zip_source_buffer(archive_, bytes.data(), bytes.size(), 0));
     }
 
-    Status add_file(const std::string& name, const std::filesystem::path& path, std::uint64_t size) {
-        auto* state = new FileSource{path.string(), size, &io_error_, -1, {}};
+    Status add_file(const std::string& name, const std::filesystem::path& path, const std::string& shown,
+                    std::uint64_t size) {
+        auto* state = new FileSource{path.string(), shown, size, &io_error_, -1, {}};
         zip_error_init(&state->error);
         auto* source = zip_source_function(archive_, &read_file_source, state);
         if (source == nullptr) {
@@ -176,30 +234,40 @@ class ArchiveWriter {
     }
 
     // Writes the archive (reading every file now) and moves it over the output. A file that cannot be
-    // read is answered with the system's text, not the archive writer's wrapping of it.
-    Status commit(const std::filesystem::path& output) {
+    // read is answered with the system's text naming it, not the archive writer's wrapping of it.
+    Status commit(const std::filesystem::path& output, const std::string& output_path) {
         if (zip_close(archive_) != 0) return error(io_error_.empty() ? zip_strerror(archive_) : io_error_);
         archive_ = nullptr;
-        std::error_code ec;
-        std::filesystem::rename(temp_, output, ec);
-        if (ec) return error(ec.message());
+        // libzip makes its file for the owner alone; an export is for sharing.
+        UniqueFd written(::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (written.fd < 0 || ::fchmod(written.fd, 0644) != 0) return error(std::strerror(errno));
+        if (auto moved = replace_regular_file(temp_, output, utf8_lossy(output_path)); !moved) return moved;
         temp_.clear();
         return ok_status();
     }
 
-    const FileIdentity& temp_identity() const { return temp_identity_; }
-
   private:
+    UniqueFd folder_;
     zip_t* archive_ = nullptr;
     std::string io_error_;
     std::filesystem::path temp_;
-    FileIdentity temp_identity_;
 };
 
+// A file whose name a ".mrpack" cannot carry back unchanged: not UTF-8 (entry names are UTF-8 text),
+// holding "\" (a separator to every reader of the format, which would turn x\y.txt into x/y.txt), or a
+// path the import would not place (":", a device name, a control character...).
+std::optional<std::string> unexportable(const std::filesystem::path& relative) {
+    const std::string& name = relative.native();
+    const std::string text = utf8_lossy(name);
+    if (text != name) return "Cannot export " + text + ": its name is not UTF-8 text";
+    if (name.find('\\') != std::string::npos)
+        return "Cannot export " + name + ": a .mrpack cannot hold \"\\\" in a file name";
+    if (!safe_join("/", name)) return "Cannot export " + name + ": a .mrpack cannot hold this file name";
+    return std::nullopt;
+}
+
 std::string entry_name(const std::filesystem::path& relative) {
-    std::string name = utf8_lossy(relative.generic_string());
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return "overrides/" + name;
+    return "overrides/" + relative.generic_string();
 }
 
 }  // namespace
@@ -211,6 +279,10 @@ Result<std::uint64_t> write_mrpack(const DataDirs& dirs, const Instance& instanc
     const std::filesystem::path output(output_path);
     if (output.filename().empty()) return error(std::strerror(EISDIR));
     if (is_launcher_own_path(dirs, private_folders, output)) return error(kOwnPathMessage);
+    // Only a regular file is replaced: never a device, pipe, socket or folder, nor a link to anything.
+    struct stat existing;
+    if (::lstat(output.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return error(not_regular(output_path));
     const FileIdentity old_output = identity_of(output);
 
     ArchiveWriter writer;
@@ -227,16 +299,21 @@ Result<std::uint64_t> write_mrpack(const DataDirs& dirs, const Instance& instanc
         walk_folder(root, [&](const std::filesystem::path& path, const struct stat& entry) {
             // Regular files only: links are not followed, and a pipe would block the export for ever.
             if (!added || !S_ISREG(entry.st_mode)) return;
-            // The archive being written, and the file it replaces, never go into it.
-            if (writer.temp_identity().matches(entry) || old_output.matches(entry)) return;
+            // The file the archive replaces never goes into it.
+            if (old_output.matches(entry)) return;
             auto relative = path.lexically_relative(folder);
             if (relative.empty() || *relative.begin() == "..") return;
-            added = writer.add_file(entry_name(relative), path, static_cast<std::uint64_t>(entry.st_size));
+            if (auto refused = unexportable(relative)) {
+                added = error(*refused);
+                return;
+            }
+            added = writer.add_file(entry_name(relative), path, relative.native(),
+                                    static_cast<std::uint64_t>(entry.st_size));
             if (added) ++count;
         });
         if (!added) return error(added.error());
     }
-    if (auto committed = writer.commit(output); !committed) return error(committed.error());
+    if (auto committed = writer.commit(output, output_path); !committed) return error(committed.error());
     return count;
 }
 

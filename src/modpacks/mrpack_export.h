@@ -15,10 +15,15 @@ struct AppState;
 
 // Writes the index and every regular file of the instance folder's "mods", "config", "resourcepacks"
 // and "shaderpacks" as "overrides/..." entries (Deflate, dated 1980-01-01 00:00:00). The archive is built
-// in a temporary file beside the output and renamed over it at the end; on any error the output is left
-// as it was. Answers the number of override entries. An output that is one of the launcher's own
-// places (`is_launcher_own_path` of lib/own_paths.h, with `private_folders`) is refused with "Vorn
-// Launcher keeps its own files there; choose another place for the export." before anything is written.
+// in a temporary file beside the output (".vorn-export-XXXXXX", one file at any time; the next export
+// into that folder removes one an interruption left) and renamed over it at the end; on any error the
+// output is left as it was. Answers the number of override entries. Refused before anything is written:
+// an output that is one of the launcher's own places (`is_launcher_own_path` of lib/own_paths.h, with
+// `private_folders`): "Vorn Launcher keeps its own files there; choose another place for the export.";
+// an output that exists and is not a regular file (a device, pipe, socket, folder or any link):
+// "{outputPath} is not a regular file" (looked at again when the archive takes its place); a file whose
+// name the archive cannot carry back unchanged: "Cannot export {path}: ..." (not UTF-8, a "", or a
+// path the import would not place). A file that cannot be read: "Cannot read {path}: {text}".
 Result<std::uint64_t> write_mrpack(const DataDirs& dirs, const Instance& instance,
                                    const std::string& output_path,
                                    const std::vector<std::filesystem::path>& private_folders = {});

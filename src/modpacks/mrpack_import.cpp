@@ -107,11 +107,11 @@ Result<ImportResult> import_mrpack(AppState& state, const std::filesystem::path&
 
     Instance instance = new_imported_instance(state, default_ram_mb);
     instance.name = name;
-    instance.folder_name = unique_instance_folder(state.dirs, name, state.uuids());
-    const auto folder = instance_dir(state.dirs, instance.folder_name);
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return error(ec.message());
+    // The new folder is built under a work name and put in place only when complete; on any failure
+    // the work folder, and all that went into it, is removed.
+    auto work = make_import_work_folder(state.dirs);
+    if (!work) return error(work.error());
+    const auto folder = work->path();
 
     emit_import_progress(state, job_id, kSource, "Extracting", 22, "Extracting modpack overrides...");
     auto overrides = extract_overrides(*zip, {"overrides/", "client-overrides/"}, folder,
@@ -122,7 +122,7 @@ Result<ImportResult> import_mrpack(AppState& state, const std::filesystem::path&
     const std::uint64_t total = files.empty() ? 1 : files.size();
     std::mutex progress_mutex;
     std::uint64_t ended = 0;
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings = std::move(overrides->skipped);
     run_bounded(files.size(), kDownloadsInFlight, [&](std::size_t i) {
         const auto& file = files[i];
         Status outcome = ok_status();
@@ -157,8 +157,13 @@ Result<ImportResult> import_mrpack(AppState& state, const std::filesystem::path&
         instance.summary = "Imported Modrinth modpack (" + std::to_string(ended) + " files)";
     }
 
+    auto placed = place_new_instance_folder(state.dirs, folder, name, state.uuids());
+    if (!placed) return error(placed.error());
+    work->keep();
+    instance.folder_name = std::move(*placed);
+
     emit_import_progress(state, job_id, kSource, "Done", 100, name + " imported!");
-    return ImportResult{std::move(instance), ended, *overrides, std::move(warnings)};
+    return ImportResult{std::move(instance), ended, overrides->files, std::move(warnings)};
 }
 
 }  // namespace vorn

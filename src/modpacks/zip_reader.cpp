@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/outside_file.h"
 
@@ -31,8 +32,22 @@ struct OpenEntry {
     OpenEntry(const OpenEntry&) = delete;
     OpenEntry& operator=(const OpenEntry&) = delete;
     std::string error_text() const { return zip_error_strerror(zip_file_get_error(file)); }
+    // Closes the entry; the reader's text when closing reports a fault reading it missed.
+    Status close() {
+        int code = zip_fclose(std::exchange(file, nullptr));
+        if (code != 0) return error(zip_code_text(code));
+        return ok_status();
+    }
     zip_file_t* file;
 };
+
+// The size the archive declares for the entry, when it declares one.
+std::optional<std::uint64_t> declared_size(zip_t* archive, std::uint64_t index) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) return std::nullopt;
+    return stat.size;
+}
 
 }  // namespace
 
@@ -92,9 +107,8 @@ Status ZipReader::check_open(std::uint64_t index) {
 
 Result<std::string> ZipReader::read_all(std::uint64_t index, std::uint64_t limit, bool& too_large) {
     too_large = false;
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive_, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) && stat.size > limit) {
+    const auto declared = declared_size(archive_, index);
+    if (declared && *declared > limit) {
         too_large = true;
         return error("too large");
     }
@@ -113,10 +127,13 @@ Result<std::string> ZipReader::read_all(std::uint64_t index, std::uint64_t limit
         }
         text.append(buffer, static_cast<std::size_t>(n));
     }
+    if (declared && text.size() != *declared) return error(zip_code_text(ZIP_ER_INCONS));
+    if (auto closed = entry.close(); !closed) return error(closed.error());
     return text;
 }
 
 Status ZipReader::copy_to(std::uint64_t index, const std::filesystem::path& target, ExtractionGuard& guard) {
+    const auto declared = declared_size(archive_, index);
     OpenEntry entry(zip_fopen_index(archive_, index, 0));
     if (entry.file == nullptr) return error(zip_error_strerror(zip_get_error(archive_)));
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -124,13 +141,20 @@ Status ZipReader::copy_to(std::uint64_t index, const std::filesystem::path& targ
     guard.made(target);
     char buffer[kPiece];
     std::string failure;
+    std::uint64_t copied = 0;
     for (;;) {
         auto n = zip_fread(entry.file, buffer, sizeof buffer);
         if (n < 0) {
             failure = entry.error_text();
             break;
         }
-        if (n == 0) break;
+        if (n == 0) {
+            // An entry that ends before (or runs past) its declared size is damaged, whatever its CRC says.
+            if (declared && copied != *declared) failure = zip_code_text(ZIP_ER_INCONS);
+            if (auto closed = entry.close(); !closed && failure.empty()) failure = closed.error();
+            break;
+        }
+        copied += static_cast<std::uint64_t>(n);
         if (auto admitted = guard.admit(static_cast<std::uint64_t>(n)); !admitted) {
             failure = admitted.error();
             break;

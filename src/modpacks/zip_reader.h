@@ -40,11 +40,13 @@ class ZipReader {
     Status check_open(std::uint64_t index);
 
     // The whole entry, read in pieces. `too_large` is set (and an error returned) when the entry declares
-    // or yields more than `limit` bytes; no buffer is sized from the declared size.
+    // or yields more than `limit` bytes; no buffer is sized from the declared size. A damaged entry (CRC,
+    // a size other than declared) gives the reader's text.
     Result<std::string> read_all(std::uint64_t index, std::uint64_t limit, bool& too_large);
     // Streams the entry into `target`, created or truncated (never through a link), counting every piece
     // with `guard` before it is written. File errors give the system's text, archive errors the reader's,
-    // a limit passed the guard's.
+    // a limit passed the guard's. An entry that yields more or fewer bytes than it declares, or whose CRC
+    // does not match, is an error too (the reader's text), never a short file taken for whole.
     Status copy_to(std::uint64_t index, const std::filesystem::path& target, ExtractionGuard& guard);
 
   private:

@@ -2,6 +2,7 @@
 // warnings, events, and the archive command's choice between the two kinds.
 #include "modpacks/curseforge_import.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "modpack_fixture.h"
@@ -186,6 +187,14 @@ TEST_F(CurseForgeImport, ManifestReadingRules) {
          "1.21.4",
          "Imported CurseForge modpack (0 mods)",
          {"config/a.txt"}},
+        // Made on Windows: "\\" separates, in the manifest's folder name and in the entries alike.
+        {"w.zip",
+         {{"overrides", "\\pack\\overrides\\"}},
+         {{"pack\\overrides\\config\\a.txt", "a"}, {"pack/overrides/config\\b.txt", "b"}},
+         "w",
+         "1.21.4",
+         "Imported CurseForge modpack (0 mods)",
+         {"config/a.txt", "config/b.txt"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.manifest.dump());
@@ -199,6 +208,7 @@ TEST_F(CurseForgeImport, ManifestReadingRules) {
         auto folder = dirs_.instances / result->instance.folder_name;
         for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
             if (e.is_regular_file()) written.push_back(e.path().lexically_relative(folder).string());
+        std::sort(written.begin(), written.end());
         EXPECT_EQ(written, c.written);
     }
 }
@@ -239,10 +249,7 @@ TEST_F(CurseForgeImport, OverridesThatInflatePastTheLimitsAreRefusedAndRemoved) 
     auto result = import_curseforge_zip(state(), path, "", 4096, {kModpackExtraction.max_bytes, kMiB, 50});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Archive refused: it unpacks to more than 50 times its size");
-    auto folder = dirs_.instances / "Bomb";
-    EXPECT_FALSE(std::filesystem::exists(folder / "config"));
-    EXPECT_FALSE(std::filesystem::exists(folder / "zeros.bin"));
-    EXPECT_TRUE(std::filesystem::is_empty(folder / "mods"));  // made before the overrides, as for any import
+    EXPECT_TRUE(instance_folders().empty());  // nor the mods folder made before the overrides
 }
 
 TEST_F(CurseForgeImport, ArchiveKindAndTheListAfterwards) {

@@ -2,12 +2,14 @@
 // archive built here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/startup.h"
 #include "lib/app_state.h"
 #include "lib/dispatcher.h"
 #include "modpacks/fake_modrinth.h"
+#include "modpacks/raw_zip.h"
 #include "support/zip_fixture.h"
 
 namespace vorn {
@@ -50,6 +52,14 @@ class ModrinthPack : public ::testing::Test {
     }
     json stored_instances() const {
         return json::parse(testing::read_file(home.data_root() / "instances.json"));
+    }
+    // The names in the instances folder, sorted.
+    std::vector<std::string> instances_folder() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(home.data_root() / "instances"))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
     }
     std::vector<fs::path> temp_files() const {
         std::vector<fs::path> files;
@@ -152,19 +162,28 @@ TEST_F(ModrinthPack, FailuresLeaveNoRecord) {
             << event.dump();
     }
     EXPECT_EQ(temp_files(), std::vector<fs::path>{});
+    EXPECT_EQ(instances_folder(), std::vector<std::string>{});
     EXPECT_EQ(stored_instances().size(), 1u);
 }
 
 // The download never goes to the shared temporary folder, and no job leaves it behind: a failed import
-// removes it, and what an interrupted installation left is removed by the next one.
+// removes it and what it unpacked, and what an interrupted installation left is removed by the next one.
 TEST_F(ModrinthPack, NoDownloadIsLeftBehind) {
     const fs::path stale = home.data_root() / ".modrinth-pack.download-Xy12Ab" / "vorn-pack-deadbeef.mrpack";
     testing::write_file(stale, "half a pack");
+    std::string crc = testing::raw_zip_bytes({{"modrinth.index.json", index.dump()},
+                                              {"overrides/config/first.txt", "unpacked first"},
+                                              {"overrides/config/crc.txt", "checked data"}});
+    crc.replace(crc.find("checked data"), 12, "chEcked data");
     pack_project("broken", {{"title", "Broken"}}, "not a zip archive");
-    auto result = run({install(1, "broken")});
+    pack_project("crc", {{"title", "CRC"}}, crc);
+    auto result = run({install(1, "broken"), install(2, "crc")});
     ASSERT_EQ(result.answer(1)["ok"], false);
     EXPECT_EQ(result.answer(1)["error"].get<std::string>().rfind("Invalid .mrpack archive: ", 0), 0u)
         << result.answer_text(1);
+    ASSERT_EQ(result.answer(2)["ok"], false);
+    EXPECT_EQ(result.answer(2)["error"], "overrides/config/crc.txt: CRC error") << result.answer_text(2);
+    EXPECT_EQ(instances_folder(), std::vector<std::string>{});
     EXPECT_EQ(temp_files(), std::vector<fs::path>{});
     for (const auto& entry : fs::directory_iterator(home.data_root())) {
         EXPECT_FALSE(entry.path().filename().string().starts_with(".modrinth-pack")) << entry.path();

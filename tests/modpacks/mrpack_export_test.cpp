@@ -2,16 +2,27 @@
 // output that is replaced only once the archive is whole.
 #include "modpacks/mrpack_export.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <zip.h>
 
+#include <csignal>
+#include <cstring>
 #include <map>
 #include <optional>
+#include <random>
+#include <set>
 
 #include "lib/instance_dirs.h"
 #include "modpack_fixture.h"
 #include "modpacks/mrpack_format.h"
 #include "modpacks/mrpack_import.h"
+#include "platform/unique_fd.h"
+#include "support/file_size_limit.h"
 #include "support/outside_file_fixtures.h"
 
 namespace vorn::testing {
@@ -75,6 +86,7 @@ class MrpackExport : public ModpackTest {
         std::filesystem::create_directories(instance_dir(dirs_, folder_name));
         return i;
     }
+    std::filesystem::path out_folder() const { return scratch("").parent_path(); }
     void put(const Instance& i, const std::string& path, const std::string& text) {
         write_file(instance_dir(dirs_, i.folder_name) / path, text);
     }
@@ -260,6 +272,120 @@ TEST_F(MrpackExport, EmptyInstanceAndUnknownInstance) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "Instance not found");
     EXPECT_FALSE(std::filesystem::exists(scratch("x.mrpack")));
+}
+
+// Names a ".mrpack" cannot carry back unchanged end the export with a message naming the file, before
+// anything is written: the import would read "\" as a separator, and entry names are UTF-8 text.
+TEST_F(MrpackExport, ANameThePackCannotCarryBackIsRefusedNamingTheFile) {
+    struct Case {
+        std::string file, error;
+    };
+    const std::vector<Case> cases = {
+        {"config/x\\y.txt", "Cannot export config/x\\y.txt: a .mrpack cannot hold \"\\\" in a file name"},
+        {"mods/a\\b.jar", "Cannot export mods/a\\b.jar: a .mrpack cannot hold \"\\\" in a file name"},
+        {"config/caf\xe9.txt", "Cannot export config/caf\xef\xbf\xbd.txt: its name is not UTF-8 text"},
+        {"config/a:b.txt", "Cannot export config/a:b.txt: a .mrpack cannot hold this file name"},
+    };
+    auto out = scratch("names.mrpack");
+    std::filesystem::create_directories(out.parent_path());
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto i = instance("Names" + std::to_string(n++));
+        put(i, "mods/a/b.jar", "beside a\\b.jar, once the same entry name");
+        put(i, c.file, "x");
+        auto result = write_mrpack(dirs_, i, out.string());
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), c.error);
+        EXPECT_TRUE(std::filesystem::is_empty(out.parent_path()));
+    }
+}
+
+// A device, pipe, socket or folder at the output, or a link to anything, is refused and stays as it was.
+TEST_F(MrpackExport, AnOutputThatIsNoRegularFileIsRefusedAndKept) {
+    namespace fs = std::filesystem;
+    auto i = instance("Out");
+    put(i, "mods/a.jar", "a");
+    std::vector<fs::path> outputs = {scratch("pipe.mrpack"),      scratch("socket.mrpack"),
+                                     scratch("folder.mrpack"),    scratch("pipe-link.mrpack"),
+                                     scratch("file-link.mrpack"), scratch("dangling.mrpack")};
+    make_fifo(outputs[0]);
+    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(outputs[1].string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, outputs[1].c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    fs::create_directory(outputs[2]);
+    fs::create_symlink(outputs[0], outputs[3]);
+    write_file(scratch("target.txt"), "not to be replaced");
+    fs::create_symlink(scratch("target.txt"), outputs[4]);
+    fs::create_symlink(scratch("nothing"), outputs[5]);
+    // A device like /dev/null, made here where the file system and the rights allow it.
+    if (::mknod(scratch("null.mrpack").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        outputs.push_back(scratch("null.mrpack"));
+    auto types = [&] {
+        std::map<std::string, fs::file_type> found;
+        for (const auto& e : fs::directory_iterator(out_folder()))
+            found[e.path().filename()] = e.symlink_status().type();
+        return found;
+    };
+    const auto before = types();
+    for (const auto& output : outputs) {
+        auto result = write_mrpack(dirs_, i, output.string());
+        ASSERT_FALSE(result) << output;
+        EXPECT_EQ(result.error(), output.string() + " is not a regular file");
+    }
+    ::close(sock);
+    EXPECT_EQ(types(), before);
+    EXPECT_EQ(read_file(scratch("target.txt")), "not to be replaced");
+}
+
+// An export killed while it writes leaves one temporary file beside the output, which stays as it was;
+// the next export into that folder removes it once no other export is writing there, and touches
+// nothing that merely looks like one.
+TEST_F(MrpackExport, AnInterruptedExportLeavesOneFileThatTheNextRemoves) {
+    namespace fs = std::filesystem;
+    auto i = instance("Big");
+    std::mt19937 noise(27);  // bytes deflate cannot shrink, so the archive outgrows the limit
+    std::string big(1 << 20, '\0');
+    for (auto& byte : big) byte = static_cast<char>(noise());
+    put(i, "mods/big.bin", big);
+    auto out = scratch("big.mrpack");
+    write_file(out, "earlier export");
+    ASSERT_EQ(run_with_file_size_limit(64 * 1024, [&] { (void)write_mrpack(dirs_, i, out.string()); }),
+              SIGXFSZ);
+    auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& e : fs::directory_iterator(out_folder())) found.insert(e.path().filename());
+        return found;
+    };
+    auto left = names();
+    ASSERT_EQ(left.size(), 2u);
+    left.erase("big.mrpack");
+    const std::string leftover = *left.begin();
+    EXPECT_TRUE(leftover.starts_with(".vorn-export-")) << leftover;
+    EXPECT_EQ(read_file(out), "earlier export");
+
+    for (const char* name :
+         {".vorn-export-abc", ".vorn-export-abcdef.tmp", "vorn-export-abcdef", ".vorn-export-abcdefg"})
+        write_file(scratch(name), "not ours");
+    fs::create_directory(scratch(".vorn-export-folder"));
+    fs::create_symlink(scratch("keep.txt"), scratch(".vorn-export-linked"));
+    write_file(scratch("keep.txt"), "kept");
+    auto expected = names();
+    expected.erase(leftover);
+
+    // While another export writes into the folder, its files are not taken for leftovers.
+    {
+        UniqueFd other(::open(out_folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_EQ(::flock(other.fd, LOCK_SH), 0);
+        ASSERT_TRUE(write_mrpack(dirs_, i, out.string()));
+        EXPECT_TRUE(fs::exists(scratch(leftover)));
+    }
+    ASSERT_TRUE(write_mrpack(dirs_, i, out.string()));
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(list_zip(out).entries.size(), 2u);
 }
 
 // The launcher's own files are never an export's output, however the path reaches them; the player's

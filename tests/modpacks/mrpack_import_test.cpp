@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 
 #include "modpack_fixture.h"
+#include "modpacks/import_common.h"
 #include "net/digest.h"
+#include "platform/work_folder.h"
+#include "support/file_size_limit.h"
 #include "support/zip_fixture.h"
 
 namespace vorn::testing {
@@ -224,7 +228,7 @@ TEST_F(MrpackImport, AnIndexLargerThanTheLimitIsRefusedWhileReading) {
 }
 
 // Deflated zeros inflate about a thousandfold: past the ceiling or the ratio the import stops with the
-// guard's text, and the files and folders the extraction wrote are gone again.
+// guard's text, and the files and folders the extraction wrote are gone again, the new folder with them.
 TEST_F(MrpackImport, OverridesThatInflatePastTheLimitsAreRefusedAndRemoved) {
     auto path = scratch("bomb.mrpack");
     write_file(path, test::zip_bytes({{"modrinth.index.json", json{{"name", "Bomb"}}.dump()},
@@ -247,9 +251,7 @@ TEST_F(MrpackImport, OverridesThatInflatePastTheLimitsAreRefusedAndRemoved) {
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error(), c.error);
     }
-    for (const auto& folder : instance_folders()) {
-        EXPECT_TRUE(std::filesystem::is_empty(folder)) << folder;
-    }
+    EXPECT_TRUE(instance_folders().empty());
 }
 
 // Hostile archives: nothing is written outside the new folder, no link is made, no refused path is
@@ -312,21 +314,138 @@ TEST_F(MrpackImport, HostileArchiveStaysInsideItsFolder) {
     EXPECT_EQ(read_file(folder / "mods/ok.jar"), "OK");
     EXPECT_EQ(read_file(folder / "link/o6.txt"), "through");  // a plain folder: the link was never made
     EXPECT_EQ(read_file(folder / "dup.txt"), "third");
+    EXPECT_EQ(read_file(folder / "mods/a..b.jar"), "x");  // ".." inside a name is no step up
     EXPECT_FALSE(std::filesystem::exists(folder / "fifo"));
     EXPECT_FALSE(std::filesystem::exists(folder / "mods/nodigest.jar"));
     EXPECT_FALSE(std::filesystem::exists(folder / "mods/wrong.jar"));
-    EXPECT_EQ(result->overrides_copied, 4u);  // link/o6.txt and dup.txt three times
+    EXPECT_EQ(result->overrides_copied, 5u);  // a..b.jar, link/o6.txt and dup.txt three times
 
     for (const auto& r : fake_.requests())
         EXPECT_TRUE(r.path == "/ok.jar" || r.path == "/wrong.jar") << r.path;
     EXPECT_EQ(fake_.count("/wrong.jar"), 3u);
     EXPECT_EQ(result->files_downloaded, 4u);  // ok, file:, wrong digest, no digest
-    std::vector<std::string> warnings = result->warnings;
+    // Every entry left out is named, each once, before the download warnings.
+    const std::vector<std::string> skipped = {
+        "Skipped overrides/../outside/o1.txt: its path is not allowed",
+        "Skipped overrides/" + outside.string() + "/o2.txt: its path is not allowed",
+        "Skipped overrides/\\outside\\o3.txt: its path is not allowed",
+        "Skipped overrides/C:/o4.txt: its path is not allowed",
+        "Skipped overrides/nul.txt: its path is not allowed",
+        "Skipped overrides/a/./o5.txt: its path is not allowed",
+        "Skipped overrides/tab\t.txt: its path is not allowed",
+        "Skipped overrides/link: links and special files are not unpacked",
+        "Skipped overrides/fifo: links and special files are not unpacked",
+    };
+    ASSERT_EQ(result->warnings.size(), skipped.size() + 3);
+    EXPECT_EQ(std::vector<std::string>(result->warnings.begin(), result->warnings.begin() + skipped.size()),
+              skipped);
+    std::vector<std::string> warnings(result->warnings.begin() + skipped.size(), result->warnings.end());
     std::sort(warnings.begin(), warnings.end());
-    ASSERT_EQ(warnings.size(), 3u);
     EXPECT_TRUE(warnings[0].starts_with("mods/file.jar: Network error for file://")) << warnings[0];
     EXPECT_EQ(warnings[1], "mods/nodigest.jar: No SHA-1 or SHA-512 digest given");
     EXPECT_EQ(warnings[2], "mods/wrong.jar: SHA-1 mismatch for " + fake_.url("/wrong.jar"));
+}
+
+// Archives made on Windows separate with "\", the overrides prefix included.
+TEST_F(MrpackImport, EntriesWrittenWithBackslashesLandWhereTheySay) {
+    auto path = pack("windows.mrpack", {{"name", "Windows"}},
+                     {{"overrides\\config\\a.txt", "a"},
+                      {"overrides/config\\b.txt", "b"},
+                      {"client-overrides\\options.txt", "o"},
+                      {"overrides\\config\\empty\\", ""}});
+    auto result = import_mrpack(state(), path, 4096);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->overrides_copied, 3u);
+    EXPECT_TRUE(result->warnings.empty());
+    auto folder = dirs_.instances / "Windows";
+    EXPECT_EQ(read_file(folder / "config/a.txt"), "a");
+    EXPECT_EQ(read_file(folder / "config/b.txt"), "b");
+    EXPECT_EQ(read_file(folder / "options.txt"), "o");
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        EXPECT_EQ(e.path().filename().string().find('\\'), std::string::npos) << e.path();
+}
+
+// Whatever ends an import after it began to unpack, the new folder never appears and nothing it
+// unpacked stays: not the file written first, nor a work folder.
+TEST_F(MrpackImport, AFailedImportLeavesNothingBehind) {
+    auto pack_bytes = [](std::vector<RawZipEntry> entries) {
+        entries.insert(entries.begin(), {{"modrinth.index.json", R"({"name":"Broken"})"},
+                                         {"overrides/config/first.txt", "unpacked first"}});
+        return raw_zip_bytes(entries);
+    };
+    std::string crc = pack_bytes({{"overrides/config/crc.txt", "checked data"}});
+    crc.replace(crc.find("checked data"), 12, "chEcked data");
+    std::string deep = "overrides/";  // deeper than any path the system can name (4096 bytes)
+    for (int i = 0; i < 400; ++i) deep += "dddddddddd/";
+    deep += "x.txt";
+    struct Case {
+        std::string file, bytes, error_start, error_end;
+    };
+    const std::vector<Case> cases = {
+        {"crc", crc, "overrides/config/crc.txt: ", "CRC error"},
+        {"short", pack_bytes({{"overrides/config/short.txt", "abc", S_IFREG | 0644, 100}}),
+         "overrides/config/short.txt: ", ""},
+        {"long", pack_bytes({{"overrides/config/" + std::string(300, 'n'), "x"}}), "overrides/config/nnn",
+         "File name too long"},
+        {"clash", pack_bytes({{"overrides/config/a", "file"}, {"overrides/config/a/b.txt", "x"}}),
+         "overrides/config/a/b.txt: ", "Not a directory"},
+        {"deep", pack_bytes({{deep, "x"}}), "overrides/dddddddddd/dddddddddd/", "File name too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto path = scratch(c.file + ".mrpack");
+        write_file(path, c.bytes);
+        auto result = import_mrpack(state(), path, 4096);
+        ASSERT_FALSE(result);
+        EXPECT_TRUE(result.error().starts_with(c.error_start)) << result.error();
+        EXPECT_TRUE(result.error().ends_with(c.error_end)) << result.error();
+        EXPECT_TRUE(instance_folders().empty());
+    }
+}
+
+// Many empty files cost no bytes but are refused all the same, before anything is made.
+TEST_F(MrpackImport, AnArchiveOfTooManyEntriesIsRefused) {
+    std::vector<RawZipEntry> entries;
+    for (std::uint64_t i = 0; i < kModpackExtraction.max_entries; ++i)
+        entries.emplace_back("overrides/e/" + std::to_string(i), "");
+    auto result = import_mrpack(state(), pack("many.mrpack", {{"name", "Many"}}, std::move(entries)), 4096);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Archive refused: it holds more than " +
+                                  std::to_string(kModpackExtraction.max_entries) + " entries");
+    EXPECT_TRUE(instance_folders().empty());
+}
+
+// An import killed while it unpacks leaves its work under a name that says so; the next import removes
+// it, and nothing else: not a work folder another import still holds, nor a look-alike.
+TEST_F(MrpackImport, WorkLeftByAnInterruptedImportGoesWithTheNext) {
+    std::string big(1 << 20, 'b');
+    auto killed = pack("big.mrpack", {{"name", "Big"}}, {{"overrides/config/big.bin", big}});
+    ASSERT_EQ(run_with_file_size_limit(64 * 1024, [&] { (void)import_mrpack(state(), killed, 4096); }),
+              SIGXFSZ);
+    auto left = instance_folders();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].filename().string().starts_with(".import~partial-")) << left[0];
+
+    auto held = WorkFolder::create(dirs_.instances, ".import~partial-");
+    ASSERT_TRUE(held) << held.error();
+    std::filesystem::create_directory(dirs_.instances / "import~partial-abcdef");
+    auto result = import_mrpack(state(), pack("small.mrpack", {{"name", "Small"}}), 4096);
+    ASSERT_TRUE(result) << result.error();
+    std::vector<std::string> now;
+    for (const auto& folder : instance_folders()) now.push_back(folder.filename());
+    std::vector<std::string> expected = {held->path().filename(), "Small", "import~partial-abcdef"};
+    std::sort(now.begin(), now.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(now, expected);
+}
+
+TEST(ImportLeftovers, StartUpRemovesThem) {
+    CoreFixture core([](const TempHome& home) {
+        write_file(home.data_root() / "instances" / ".import~partial-Ab12Cd" / "config" / "a.txt", "left");
+        write_file(home.data_root() / "instances" / "Mine" / "keep.txt", "kept");
+    });
+    EXPECT_FALSE(std::filesystem::exists(core.root() / "instances" / ".import~partial-Ab12Cd"));
+    EXPECT_EQ(read_file(core.root() / "instances" / "Mine" / "keep.txt"), "kept");
 }
 
 TEST_F(MrpackImport, DownloadsSharingAPartFileTakeTurns) {
