@@ -1,8 +1,10 @@
 // Legibility: every visible text of every screen, Settings section and dialog, in both appearances and both
-// themes, against what is really behind it. The text's computed colour (with the opacity of its ancestors) is
-// compared with the pixels of a screenshot taken with all text made transparent, so glass, the sky picture,
-// gradients and dimmers count as drawn. Text of at least 24 px (18.66 px bold) needs 3:1, other text 4.5:1;
-// text of disabled controls is exempt.
+// themes, against what is really behind it, at the window's own size; the screens whose texts lie on the sky
+// itself also at the smallest window, a common large one and full HD, where the moon and the stars fall elsewhere.
+// The text's computed colour (with the opacity of its ancestors) is compared with the pixels of a screenshot taken
+// with all text made transparent, so glass, the sky picture, gradients and dimmers count as drawn. Text of at
+// least 24 px (18.66 px bold) needs 3:1, other text 4.5:1, an icon that carries meaning (marked data-meaning)
+// 3:1; text of disabled controls is exempt.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import utils from 'playwright-core/lib/utilsBundle';
@@ -45,14 +47,24 @@ function visibleTexts() {
     for (let e = el; e; e = e.parentElement) o *= parseFloat(getComputedStyle(e).opacity);
     return o;
   };
-  const add = (el, text, rects) => {
+  // What a scrolling box (the content area, a dialog's body) shows of a line: the rest is cut away.
+  const shownPart = (el, box) => {
+    for (let e = el.parentElement; e && e !== document.body; e = e.parentElement) {
+      if (getComputedStyle(e).overflowY === 'visible') continue;
+      const c = e.getBoundingClientRect();
+      const [left, top] = [c.left + e.clientLeft, c.top + e.clientTop];
+      box = [Math.max(box[0], left), Math.max(box[1], top), Math.min(box[2], left + e.clientWidth), Math.min(box[3], top + e.clientHeight)];
+    }
+    return box;
+  };
+  const add = (el, text, rects, large) => {
     // Inactive things are exempt: disabled controls; so are the letters of the Modrinth and CurseForge icon
     // tiles (logos). The rows of switched-off files are not: their names must stay readable.
     if (el.closest(':disabled, [aria-disabled="true"], .instance-icon-tile')) return;
     if (!el.checkVisibility({ opacityProperty: true, visibilityProperty: true })) return;
     const style = getComputedStyle(el);
     for (const r of rects) {
-      const box = [Math.max(0, r.left), Math.max(0, r.top), Math.min(width, r.right), Math.min(height, r.bottom)];
+      const box = shownPart(el, [Math.max(0, r.left), Math.max(0, r.top), Math.min(width, r.right), Math.min(height, r.bottom)]);
       if (box[2] - box[0] < 3 || box[3] - box[1] < 6) continue;
       const hit = document.elementFromPoint((box[0] + box[2]) / 2, (box[1] + box[3]) / 2);
       // Covered by something else (a dialog, or scrolled out of its box): not visible there.
@@ -64,6 +76,7 @@ function visibleTexts() {
         size: parseFloat(style.fontSize),
         weight: parseInt(style.fontWeight, 10),
         opacity: opacity(el),
+        large,
         box: box.map(Math.round),
       });
     }
@@ -84,6 +97,10 @@ function visibleTexts() {
     add(field, field.value, [
       new DOMRect(r.left + inset(s.paddingLeft), r.top + inset(s.paddingTop), r.width - inset(s.paddingLeft) - inset(s.paddingRight), r.height - inset(s.paddingTop) - inset(s.paddingBottom)),
     ]);
+  }
+  // Icons that carry meaning (a state, a kind): their stroke is the current colour, held to 3:1 like large text.
+  for (const icon of document.querySelectorAll('[data-meaning]')) {
+    add(icon, `icon: ${icon.getAttribute('data-meaning')}`, [icon.getBoundingClientRect()], true);
   }
   return out;
 }
@@ -106,7 +123,7 @@ export async function illegibleTexts(page) {
     const colour = parseColour(t.color);
     if (!colour) continue;
     const alpha = colour.alpha * t.opacity;
-    const large = t.size >= 24 || (t.size >= 18.66 && t.weight >= 700);
+    const large = t.large || t.size >= 24 || (t.size >= 18.66 && t.weight >= 700);
     const needed = large ? 3 : 4.5;
     const ratios = [];
     const [x0, y0, x1, y1] = t.box;
@@ -143,7 +160,8 @@ const file = (fileName, displayName, patch = {}) => ({ fileName, displayName, en
 
 const answers = (look) => ({
   ...healthy({ settings: settings(look), instances: [
-    instance('vorn-default', 'Vorn Default', { prepared: true }),
+    // The companion is on: the subtitle ends with its hint, far to the right, and the switch shows on.
+    instance('vorn-default', 'Vorn Default', { prepared: true, vornVisuals: true, lastPlayed: '2026-01-02T10:00:00+00:00' }),
     instance('inst-fa11b4c3d2', 'Fabulously Optimized', { icon: 'modrinth', source: 'modrinth', mcVersion: '1.21.4' }),
     instance('inst-cf00112233', 'All the Mods 10', { icon: 'curseforge', source: 'curseforge', prepared: true, mcVersion: '1.21.1' }),
     instance('inst-77aa88bb99', 'Prism World', { source: 'imported' }),
@@ -175,6 +193,9 @@ const STATES = [
     await p.getByRole('tab', { name: 'Console' }).click();
   }],
   ['home mods', (p) => p.getByRole('tab', { name: /^Mods/ }).click()],
+  // The companion switched off; the companion profile button of an older version.
+  ['home companion off', (p) => p.locator('.instance-card', { hasText: 'Prism World' }).click()],
+  ['home companion profile', (p) => p.locator('.instance-card', { hasText: 'Fabulously Optimized' }).click()],
   ['modpacks', (p) => nav(p, 'Modpacks')],
   ['modpacks discover', (p) => p.getByRole('button', { name: 'Discover Modrinth' }).click()],
   ['mods', (p) => nav(p, 'Mods')],
@@ -206,6 +227,17 @@ const STATES = [
   ['account menu', (p) => p.getByTestId('account-pill').click()],
 ];
 const nav = (page, name) => page.locator('.nav-pill', { hasText: name }).click();
+
+// The screens whose texts lie on the sky itself (the others hold theirs in cards), for the other window sizes.
+const ON_THE_SKY = [
+  ['home', (p) => p.locator('.instance-card', { hasText: 'Vorn Default' }).click()],
+  ['settings', (p) => p.getByRole('button', { name: 'Settings', exact: true }).click()],
+];
+const OTHER_SIZES = [
+  { width: 980, height: 640 },
+  { width: 1440, height: 900 },
+  { width: 1920, height: 1080 },
+];
 
 async function closeDialog(page) {
   const card = page.locator('.modal-card');
@@ -292,7 +324,7 @@ export function contrastTests({ browser, serverUrl, screens }) {
     { appearance: 'light', theme: 'first-light' },
   ];
   return looks.map((look) => ({
-    name: `legibility: every text of every screen and dialog meets its contrast (${look.appearance}, ${look.theme})`,
+    name: `legibility: every text and meaningful icon of every screen and dialog meets its contrast, the companion on and off, at every window size (${look.appearance}, ${look.theme})`,
     run: () =>
       withMockPage(browser, serverUrl, answers(look), {}, async (page) => {
         // The start-up check finds an update: its dialog comes first.
@@ -306,6 +338,16 @@ export function contrastTests({ browser, serverUrl, screens }) {
           await page.screenshot({ path: join(screens, `legibility-${look.appearance}-${look.theme}-${name.replace(/\W+/g, '-')}.png`) });
           if (dialog) await closeDialog(page);
           else await page.mouse.click(2, 300); // closes an open menu
+        }
+        for (const size of OTHER_SIZES) {
+          await page.setViewportSize(size);
+          for (const [name, go] of ON_THE_SKY) {
+            await go(page);
+            await settled(page);
+            const where = `${name} at ${size.width}x${size.height}`;
+            for (const line of await illegibleTexts(page)) failures.push(`${where}: ${line}`);
+            await page.screenshot({ path: join(screens, `legibility-${look.appearance}-${look.theme}-${where.replace(/\W+/g, '-')}.png`) });
+          }
         }
         const report = join(screens, `legibility-${look.appearance}-${look.theme}.txt`);
         writeFileSync(report, failures.join('\n') + '\n');

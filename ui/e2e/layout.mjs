@@ -1,5 +1,6 @@
-// Browser tests of the layout at the smallest window (980 x 640) and at a common large one (1440 x 900):
-// every screen and dialog fits the window, no button's label wraps, no text is crushed into a narrow column,
+// Browser tests of the layout at the smallest window (980 x 640), the window's own size (1220 x 760) and a common
+// large one (1440 x 900): every screen and dialog fits the window, no button's label wraps, no text is crushed into
+// a narrow column or broken inside a term, no text is cut beside empty room, title backings stay inside their column,
 // dialog actions stay reachable, and geometry holds still when content arrives or a control changes.
 import { join } from 'node:path';
 import { accounts, healthy, instance, settings, upToDate } from './fixtures.mjs';
@@ -8,6 +9,7 @@ import { withMockPage } from './screens.mjs';
 
 export const SIZES = [
   { width: 980, height: 640 },
+  { width: 1220, height: 760 },
   { width: 1440, height: 900 },
 ];
 
@@ -27,10 +29,29 @@ const hit = (id, title, projectType, patch = {}) => ({
 });
 const server = (id, name, address, description = '') => ({ id, name, address, description, tags: [] });
 
+// An update of one item waits: the status card shows its longest line and both of its buttons.
+export const oneUpdate = {
+  ...upToDate,
+  updateAvailable: true,
+  items: [{ kind: 'launcher', target: 'launcher', displayName: 'Vorn Launcher', currentVersion: '1.1.0', newVersion: '1.2.0', fileName: '', url: '', parts: [], sha256: '', sizeBytes: 0 }],
+};
+
 /** Answers that give every screen and dialog something to show. */
 export const fullData = (patch = {}) => ({
   ...healthy({
-    servers: [server('srv-a', 'Hypixel', 'mc.hypixel.net', 'Minigames and more'), server('srv-b', 'Local', 'localhost:25565')],
+    // The servers a new data folder starts with, and more.
+    servers: [
+      server('srv-hypixel', 'Hypixel Network', 'mc.hypixel.net', 'Minigames, SkyBlock, BedWars & Duels'),
+      server('srv-mccisland', 'MCC Island', 'play.mccisland.net', 'Official Noxcrew tournament minigames'),
+      server('srv-hoplite', 'Hoplite Battle Royale', 'hoplite.gg', 'Competitive Minecraft Battle Royale & PvP'),
+    ],
+    // The selected instance has the companion on (the subtitle's hint, the switch on); the others show the switch
+    // off and the companion profile button.
+    instances: [
+      instance('vorn-default', 'Vorn Default', { prepared: true, vornVisuals: true, lastPlayed: '2026-01-02T10:00:00+00:00' }),
+      instance('inst-77aa88bb99', 'Snapshot Playground', { mcVersion: '26.1-snapshot-3' }),
+      instance('inst-fa11b4c3d2', 'Fabulously Optimized', { icon: 'modrinth', source: 'modrinth', mcVersion: '1.21.4' }),
+    ],
     // The Microsoft account with capes is active, so Wardrobe shows its cape actions.
     accounts: [accounts[0], { ...accounts[1], capes: [{ id: 'c-pan', name: 'Pan', url: '', active: true }] }, { ...accounts[0], id: 'offline-c3', username: 'Builder_With_Name', uuid: 'u3' }],
     settings: settings({ activeAccountId: accounts[1].id }),
@@ -52,6 +73,7 @@ export const fullData = (patch = {}) => ({
   },
   get_instance_files: { value: [] },
   get_instance_worlds: { value: [] },
+  check_updates: { value: oneUpdate },
   begin_ms_login: { value: { flowId: 'flow1', userCode: 'ABCD-1234', verificationUri: 'https://www.microsoft.com/link', interval: 5 } },
 });
 
@@ -124,6 +146,46 @@ export async function layoutFaults(page, scope = 'body') {
         const n = lines(ownText);
         if (n > 1 && n >= words / 2) faults.push(`${name(el)} is crushed: ${words} words on ${n} lines, ${Math.round(r.width)} px wide`);
       }
+      // A hyphenated term ("AES-256-GCM", "in-game") and a label with its version ("26.x: 1.0.0") stay on one
+      // line; code, paths and fields may break anywhere.
+      if (!el.closest('code, pre, input, textarea, .mono, .console-box, .data-dir')) {
+        for (const n of ownText) {
+          for (const m of n.textContent.matchAll(/[A-Za-z0-9][\w.]*(?:-[\w.]*[A-Za-z0-9])+|\S+: v?\d[\w.]*/g)) {
+            const range = document.createRange();
+            range.setStart(n, m.index);
+            range.setEnd(n, m.index + m[0].length);
+            const tops = new Set([...range.getClientRects()].filter((q) => q.width > 0.5).map((q) => Math.round(q.top / 4)));
+            if (tops.size > 1) faults.push(`${name(el)} breaks "${m[0]}" over two lines`);
+          }
+        }
+      }
+      // A grid that leaves a track of its row empty gives that room to its cards before it cuts their texts.
+      const grid = getComputedStyle(el);
+      if (grid.display === 'grid' && !el.closest('.modal-card')) {
+        const tracks = grid.gridTemplateColumns.split(' ').filter((t) => t.endsWith('px') && parseFloat(t) > 0);
+        const items = [...el.children].filter(visible).length;
+        const cut = [...el.querySelectorAll('*')].filter((c) => getComputedStyle(c).textOverflow === 'ellipsis' && c.scrollWidth > c.clientWidth + 1);
+        if (items < tracks.length && cut.length)
+          faults.push(`${name(el)} cuts ${name(cut[0])} while ${tracks.length - items} of its ${tracks.length} columns stay empty`);
+      }
+    }
+    // A title's frosted backing lies inside its screen's column and the content area's visible box, with room
+    // under its last line.
+    for (const plate of root.querySelectorAll('.title-plate')) {
+      if (!visible(plate)) continue;
+      const p = plate.getBoundingClientRect();
+      const column = plate.closest('.screen, .home').getBoundingClientRect();
+      const content = plate.closest('.content-area');
+      const c = content.getBoundingClientRect();
+      const visibleRight = c.left + content.clientLeft + content.clientWidth;
+      if (p.left < column.left - 0.5 || p.right > column.right + 0.5)
+        faults.push(`${name(plate)} spans ${Math.round(p.left)}..${Math.round(p.right)}, outside its column (${Math.round(column.left)}..${Math.round(column.right)})`);
+      if (p.left < c.left - 0.5 || p.right > visibleRight + 0.5)
+        faults.push(`${name(plate)} spans ${Math.round(p.left)}..${Math.round(p.right)}, cut by the content area (${Math.round(c.left)}..${Math.round(visibleRight)})`);
+      const range = document.createRange();
+      range.selectNodeContents(plate);
+      const textBottom = Math.max(...[...range.getClientRects()].map((q) => q.bottom));
+      if (p.bottom - textBottom < 4) faults.push(`${name(plate)} ends ${Math.round(p.bottom - textBottom)} px under its text`);
     }
     return faults;
   }, scope);
@@ -171,6 +233,7 @@ export function layoutTests({ browser, serverUrl, screens }) {
       withPage(
         {
           ...fullData({ instances: [instance('vorn-default', 'Vorn Default', { prepared: true, vornVisuals: true })] }),
+          check_updates: { value: upToDate },
           set_instance_vorn_visuals: { value: instance('vorn-default', 'Vorn Default', { prepared: true, vornVisuals: false }) },
         },
         { viewport: { width: 1220, height: 640 } },
@@ -221,11 +284,16 @@ export function layoutTests({ browser, serverUrl, screens }) {
       run: async () => {
         found = [];
         await withPage(fullData(), { viewport: size }, async (page) => {
+          // The update found at start-up opens its dialog; the status card shows it later.
+          const update = page.getByRole('dialog', { name: 'Vorn Update Available' });
+          await settled(page, async () => expect(await update.count()).toBe(1));
+          await update.getByRole('button', { name: 'Later' }).click();
+          await settled(page, async () => expect(await update.count()).toBe(0));
           const views = [
-            ['Home', async () => settled(page, async () => expect(await page.getByTestId('home').count()).toBe(1))],
+            ['Home', async () => settled(page, async () => expect(await page.getByTestId('home').locator('.home-visuals-hint').count()).toBe(1))],
             ['Modpacks', async () => settled(page, async () => expect(await page.locator('.pack-card').count() > 0).toBe(true))],
             ['Mods', async () => settled(page, async () => expect(await page.getByTestId('mod-hits').getByRole('article').count()).toBe(5))],
-            ['Servers', async () => settled(page, async () => expect(await page.getByTestId('server-list').locator('h3').count()).toBe(2))],
+            ['Servers', async () => settled(page, async () => expect(await page.getByTestId('server-list').locator('h3').count()).toBe(3))],
             ['Wardrobe', async () => settled(page, async () => expect(await page.getByTestId('skin-preview').getAttribute('data-drawn')).toBeTruthy())],
             ['Versions', async () => settled(page, async () => expect(await page.getByTestId('version-row').count() > 0).toBe(true))],
             ['Patch notes', async () => settled(page, async () => expect(await page.getByRole('article').count() > 0).toBe(true))],
@@ -235,6 +303,15 @@ export function layoutTests({ browser, serverUrl, screens }) {
             await ready();
             await noFaults(page, `${pill} at ${tag}`);
             await shot(page, `layout-${tag}-${pill.toLowerCase().replace(' ', '-')}`);
+            if (pill === 'Home') {
+              // The companion switched off, and the companion profile of an older version.
+              for (const name of ['Snapshot Playground', 'Fabulously Optimized']) {
+                await page.locator('.instance-card', { hasText: name }).click();
+                await settled(page, async () => expect(await page.getByTestId('home').locator('h1').innerText()).toBe(name));
+                await noFaults(page, `Home of ${name} at ${tag}`);
+              }
+              await page.locator('.instance-card', { hasText: 'Vorn Default' }).click();
+            }
             if (pill === 'Mods') {
               // The search cards keep a text column of a sane width.
               const columns = await page.getByTestId('mod-hits').locator('.mod-card-text').evaluateAll((els) => els.map((e) => e.getBoundingClientRect().width));

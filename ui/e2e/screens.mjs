@@ -703,6 +703,9 @@ export function screenTests({ browser, serverUrl, screens }) {
           async (page) => {
             await page.getByRole('button', { name: 'Settings', exact: true }).click();
             const menu = page.getByRole('navigation', { name: 'Settings sections' });
+            // The release on the Account section tells the same update state as the Updates section.
+            const releaseStatus = page.getByTestId('release-status');
+            expect(await releaseStatus.innerText()).toBe('Offline / update server unreachable');
             await menu.getByRole('button', { name: 'Updates' }).click();
             const status = page.getByTestId('update-status');
             // The start-up check answered unreachable.
@@ -723,8 +726,12 @@ export function screenTests({ browser, serverUrl, screens }) {
             await eventually(async () => expect(await disabled(button(page, 'Check for Updates'))).toBe(true));
             expect(await disabled(button(page, 'Test'))).toBe(true);
             expect((await held(page))[0][1]).toEqual({ overrideUrl: ' http://localhost:8080/m.json' });
+            await menu.getByRole('button', { name: 'Account' }).click();
+            expect(await releaseStatus.innerText()).toBe('Checking for updates...');
             await release(page, 0, await page.evaluate(() => window.__mockResponses.check_updates.value));
             await eventually(async () => expect(await lastToast(page)).toEqual(['success', 'Vorn Launcher & Vorn Visuals are up to date!']));
+            expect(await releaseStatus.innerText()).toBe('Up to date');
+            await menu.getByRole('button', { name: 'Updates' }).click();
             expect(await status.innerText()).toBe('Up to date (SHA-256 verified)');
             expect(await page.locator('.update-status-text .hint').innerText()).toContain('Visuals 1.21.11: 2.1.0');
             await page.evaluate(() => (window.__handlers = {}));
@@ -1008,6 +1015,7 @@ export function screenTests({ browser, serverUrl, screens }) {
             await page.evaluate(() => (window.__handlers = {}));
             await answer(page, 'install_updates', { value: { updatedMods: ['1.21.11'], syncedInstances: ['Vorn Default', 'Second'], launcherRelaunching: false, message: 'Updated Vorn Visuals.' } });
             await page.getByRole('button', { name: 'Settings', exact: true }).click();
+            expect(await page.getByTestId('release-status').innerText()).toBe('2 update(s) ready to install');
             await page.getByRole('navigation', { name: 'Settings sections' }).getByRole('button', { name: 'Updates' }).click();
             expect(await page.getByTestId('update-status').innerText()).toBe('2 update(s) ready to install');
             await button(page, 'Install Update').click();

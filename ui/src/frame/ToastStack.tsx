@@ -10,7 +10,7 @@ export function ToastStack({ toasts }: { toasts: Toast[] }) {
         const Icon = ICONS[t.kind] ?? Info;
         return (
           <div key={t.id} className={`toast toast-${t.kind}`} data-kind={t.kind}>
-            <Icon size={16} className="toast-icon" />
+            <Icon size={16} className="toast-icon" data-meaning={t.kind} />
             <span className="toast-message">{t.message}</span>
           </div>
         );

@@ -72,7 +72,7 @@ export function TopBar(p: Props) {
                     <b>{a.username}</b>
                     <span>{typeLabel(a.type)}</span>
                   </span>
-                  {p.active?.id === a.id && <Check size={15} className="account-check" aria-label="Active" />}
+                  {p.active?.id === a.id && <Check size={15} className="account-check" aria-label="Active" data-meaning="active account" />}
                 </MenuItem>
               ))}
               <div className="menu-divider" role="separator" />

@@ -22,6 +22,7 @@ import { errorText } from '../../bridge';
 import { ProgressBar } from '../../components/ProgressBar';
 import { SteadyWidth } from '../../components/SteadyWidth';
 import { Switch } from '../../components/Switch';
+import { keepTerms } from '../../components/Terms';
 import { GrassBlockIcon, InstanceIcon } from '../../components/widgets';
 import type {
   CrashAnalysis,
@@ -242,7 +243,7 @@ export function HomeScreen(p: HomeProps) {
 
       <div className="home-title">
         <InstanceIcon icon={instance.icon} size={48} />
-        <div className="home-title-text">
+        <div className="home-title-text title-plate">
           <h1>{instance.name}</h1>
           <p className="home-subtitle">
             {subtitle.map((part, i) => (
@@ -302,7 +303,7 @@ export function HomeScreen(p: HomeProps) {
             disabled={syncing || p.isRunning || preparing}
             onClick={() => void toggleCompanion()}
           >
-            {syncing ? <Loader2 size={16} className="spin" /> : <Sparkles size={16} className="home-companion-icon" />}
+            {syncing ? <Loader2 size={16} className="spin" /> : <Sparkles size={16} className="home-companion-icon" data-meaning={companionActive ? 'companion on' : 'companion off'} />}
             <span className="home-chip-text">
               <small>Vorn Visuals</small>
               <b>
@@ -323,7 +324,7 @@ export function HomeScreen(p: HomeProps) {
             disabled={p.isRunning || preparing}
             onClick={p.onCreateVisualsInstance}
           >
-            <Sparkles size={16} className="home-profile-icon" />
+            <Sparkles size={16} className="home-profile-icon" data-meaning="companion profile" />
             <span className="home-chip-text">
               <small>Vorn Visuals (1.21.11+)</small>
               <b>+ Create 1.21.11 Profile</b>
@@ -471,7 +472,7 @@ export function HomeScreen(p: HomeProps) {
               {!lists ? (
                 <Loading />
               ) : lists.worlds.length === 0 ? (
-                <p className="home-empty">No worlds found yet. Create a world in-game and it will appear here automatically.</p>
+                <p className="home-empty">{keepTerms('No worlds found yet. Create a world in-game and it will appear here automatically.')}</p>
               ) : (
                 <div className="home-rows">
                   {lists.worlds.map((world) => (

@@ -2,6 +2,7 @@ import { FolderInput, Loader2, PackagePlus } from 'lucide-react';
 import { useEffect, useId, useRef, useState } from 'react';
 import type { CommandClient } from '../../api/client';
 import { errorText } from '../../bridge';
+import { keepTerms } from '../../components/Terms';
 import { Modal } from '../../components/Modal';
 import { Select } from '../../components/Select';
 import { Switch } from '../../components/Switch';
@@ -171,9 +172,11 @@ export function NewInstanceDialog(p: Props) {
           <div>
             <b>{COMPANION_TITLE}</b>
             <span>
-              {companionAvailable
-                ? 'Fair-play 3D visuals, HUD & R-Shift menu. Add any Fabric mods freely.'
-                : 'Requires Fabric loader on Minecraft 1.21.11 or 26.x+.'}
+              {keepTerms(
+                companionAvailable
+                  ? 'Fair-play 3D visuals, HUD & R-Shift menu. Add any Fabric mods freely.'
+                  : 'Requires Fabric loader on Minecraft 1.21.11 or 26.x+.',
+              )}
             </span>
           </div>
           <Switch

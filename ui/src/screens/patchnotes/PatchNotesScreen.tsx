@@ -1,4 +1,5 @@
 import { Sparkles } from 'lucide-react';
+import { keepTerms } from '../../components/Terms';
 import '../shared/screen.css';
 import './patchnotes.css';
 
@@ -31,7 +32,7 @@ export function PatchNotesScreen() {
         </div>
         <ul className="patch-highlights">
           {ENTRY.highlights.map((h) => (
-            <li key={h}>{h}</li>
+            <li key={h}>{keepTerms(h)}</li>
           ))}
         </ul>
       </article>

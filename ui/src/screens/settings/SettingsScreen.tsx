@@ -19,9 +19,10 @@ import type { CommandClient } from '../../api/client';
 import { errorText } from '../../bridge';
 import { Segmented } from '../../components/Segmented';
 import { Switch } from '../../components/Switch';
+import { keepTerms } from '../../components/Terms';
 import { Logo, UserIcon } from '../../components/widgets';
 import type { AccountView, JavaRuntimeInfo, LauncherSettings, ToastKind, UpdateCheckResult } from '../../types';
-import { ACCENT_SWATCHES, activeAfterRemove, ramLabel, typedAccent, updateStatus, visualsVersions } from './rules';
+import { ACCENT_SWATCHES, activeAfterRemove, ramLabel, releaseStatus, typedAccent, updateStatus, visualsVersions } from './rules';
 import '../shared/screen.css';
 import './settings.css';
 
@@ -67,7 +68,7 @@ export function SettingsScreen(p: SettingsProps) {
 
   return (
     <div className="screen settings-screen" data-testid="settings-screen">
-      <div>
+      <div className="title-plate">
         <h1 className="settings-title">Settings</h1>
         <p className="screen-line">Accounts, updates, appearance, and the launcher itself.</p>
       </div>
@@ -174,6 +175,7 @@ function AccountSection({ newName, setNewName, ...p }: SettingsProps & { newName
   const renameBusy = useRef(false);
   const active = p.activeAccount;
   const microsoft = active?.type === 'microsoft';
+  const release = releaseStatus(p.updateCheck, p.checkingUpdates);
 
   const add = async () => {
     const name = newName.trim();
@@ -274,7 +276,7 @@ function AccountSection({ newName, setNewName, ...p }: SettingsProps & { newName
                     {a.username}
                   </button>
                 )}
-                {isActive && <Check size={14} className="chip-check" aria-label="Active" />}
+                {isActive && <Check size={14} className="chip-check" aria-label="Active" data-meaning="active account" />}
                 {a.type !== 'microsoft' && !editing && (
                   <button
                     type="button"
@@ -315,10 +317,11 @@ function AccountSection({ newName, setNewName, ...p }: SettingsProps & { newName
           Your Microsoft Account Stays Private on This PC
         </div>
         <p>
-          Sign-in uses Microsoft's official OAuth 2.0 device-code flow at <code>microsoft.com/link</code>, so Vorn never sees your
-          password. Refresh tokens are encrypted per user with <b>AES-256-GCM</b> under a key only you can read (
-          <code>~/.config/vorn/token.key</code>) in <code>~/.local/share/Vorn/accounts.json</code>, automatically redacted from game
-          logs, and never sent to any update server or shared with other users.
+          {keepTerms("Sign-in uses Microsoft's official OAuth 2.0 device-code flow at ")}
+          <code>microsoft.com/link</code>, so Vorn never sees your password. Refresh tokens are encrypted per user with{' '}
+          <b className="nowrap">AES-256-GCM</b> under a key only you can read (<code>~/.config/vorn/token.key</code>) in{' '}
+          <code>~/.local/share/Vorn/accounts.json</code>, automatically redacted from game logs, and never sent to any update server or
+          shared with other users.
         </p>
       </section>
       <section className="glass-card release-card" aria-label="Release">
@@ -327,8 +330,8 @@ function AccountSection({ newName, setNewName, ...p }: SettingsProps & { newName
           <div className="release-name">Vorn</div>
           <div className="hint">{`Release ${p.appVersion}`}</div>
         </div>
-        <span className="status-line push-right">
-          <span className="status-dot ready" /> Up to date
+        <span className={`status-line push-right update-status ${release.tone}`} data-testid="release-status">
+          <span className={`status-dot ${release.dot}`} /> {release.text}
         </span>
       </section>
     </>
@@ -346,7 +349,12 @@ function UpdatesSection(p: SettingsProps & { edit: Edit }) {
         <Logo size={42} />
         <div className="update-status-text">
           <div className="release-name">Vorn Launcher &amp; Vorn Visuals</div>
-          <div className="hint">{`Launcher v${p.appVersion} \u00b7 Visuals 1.21.11: ${versions.current} \u00b7 Visuals 26.x: ${versions.next}`}</div>
+          {/* Each label keeps its version on its line; the line breaks only after a separator. */}
+          <div className="hint">
+            <span className="nowrap">{`Launcher v${p.appVersion} \u00b7`}</span>{' '}
+            <span className="nowrap">{`Visuals 1.21.11: ${versions.current} \u00b7`}</span>{' '}
+            <span className="nowrap">{`Visuals 26.x: ${versions.next}`}</span>
+          </div>
           <div className={`status-line update-status ${status.tone}`} data-testid="update-status">
             <span className={`status-dot ${status.dot}`} />
             {status.text}
@@ -369,7 +377,7 @@ function UpdatesSection(p: SettingsProps & { edit: Edit }) {
           Update Feed URL (manifest.json)
         </label>
         <div className="hint">
-          Leave blank to use the official Vorn website URL compiled into vorn-launcher, or paste a custom HTTPS (or localhost){' '}
+          {keepTerms('Leave blank to use the official Vorn website URL compiled into vorn-launcher, or paste a custom HTTPS (or localhost)')}{' '}
           <code>manifest.json</code> URL to test mod updates live.
         </div>
         <div className="feed-row">
@@ -483,8 +491,9 @@ function NetworkSection({ settings, edit }: { settings: LauncherSettings; edit: 
         Microsoft Azure Client ID
       </label>
       <div className="hint">
-        Used for Microsoft OAuth device-code sign-in. Defaults to a personal-account public client ID; override with your own Azure App ID
-        anytime.
+        {keepTerms(
+          'Used for Microsoft OAuth device-code sign-in. Defaults to a personal-account public client ID; override with your own Azure App ID anytime.',
+        )}
       </div>
       <input
         id="ms-client-id"

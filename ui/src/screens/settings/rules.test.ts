@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { account, updateCheck } from '../../test/fixtures';
-import { activeAfterRemove, typedAccent, updateStatus, visualsVersions } from './rules';
+import { activeAfterRemove, releaseStatus, typedAccent, updateStatus, visualsVersions } from './rules';
 
 describe('settings rules', () => {
   it.each([
@@ -22,6 +22,19 @@ describe('settings rules', () => {
     });
     const two = updateCheck({ updateAvailable: true, reachable: false, items: [{}, {}] as never });
     expect(updateStatus(two)).toEqual({ text: '2 update(s) ready to install', tone: 'pending', dot: 'needs' });
+  });
+
+  // Beside the release, "Up to date" only when the last check answered with nothing to install.
+  it.each([
+    ['no check yet', null, false, 'Not checked for updates yet', 'needs'],
+    ['a first check running', null, true, 'Checking for updates...', 'running'],
+    ['nothing to install', updateCheck({ reachable: true }), false, 'Up to date', 'ready'],
+    ['a new check running', updateCheck({ reachable: true }), true, 'Checking for updates...', 'running'],
+    ['an unreachable feed', updateCheck({ reachable: false }), false, 'Offline / update server unreachable', 'needs'],
+    ['updates found', updateCheck({ updateAvailable: true, items: [{}] as never }), false, '1 update(s) ready to install', 'needs'],
+    ['updates found, checking again', updateCheck({ updateAvailable: true, items: [{}] as never }), true, '1 update(s) ready to install', 'needs'],
+  ] as const)('the release status with %s reads %j', (_, check, checking, text, dot) => {
+    expect(releaseStatus(check, checking)).toMatchObject({ text, dot });
   });
 
   it('shows the installed companion versions, with defaults', () => {

@@ -14,13 +14,25 @@ export function visualsVersions(check: UpdateCheckResult | null): { current: str
   return { current: mods['1.21.11'] || '2.0.0', next: mods['26.x'] || '1.0.0' };
 }
 
-export type UpdateStatus = { text: string; tone: 'pending' | 'ok' | 'offline'; dot: 'needs' | 'ready' };
+export type UpdateStatus = { text: string; tone: 'pending' | 'ok' | 'offline' | 'plain'; dot: 'needs' | 'ready' | 'running' };
 
 export function updateStatus(check: UpdateCheckResult | null): UpdateStatus {
   if (check?.updateAvailable) return { text: `${check.items.length} update(s) ready to install`, tone: 'pending', dot: 'needs' };
   if (check && check.reachable) return { text: 'Up to date (SHA-256 verified)', tone: 'ok', dot: 'ready' };
   if (check) return { text: 'Offline / update server unreachable', tone: 'offline', dot: 'ready' };
   return { text: 'Ready (connect your update website URL below)', tone: 'ok', dot: 'ready' };
+}
+
+/**
+ * The short update state beside the release: "Up to date" only when the last check answered and found nothing to
+ * install; else what the state is, in the words of the Updates section where it has them.
+ */
+export function releaseStatus(check: UpdateCheckResult | null, checking: boolean): UpdateStatus {
+  if (check?.updateAvailable) return updateStatus(check);
+  if (checking) return { text: 'Checking for updates...', tone: 'plain', dot: 'running' };
+  if (check?.reachable) return { text: 'Up to date', tone: 'plain', dot: 'ready' };
+  if (check) return { text: 'Offline / update server unreachable', tone: 'offline', dot: 'needs' };
+  return { text: 'Not checked for updates yet', tone: 'plain', dot: 'needs' };
 }
 
 /**

@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { Check, Copy, ExternalLink, Loader2 } from 'lucide-react';
 import type { CommandClient } from '../../api/client';
 import { errorText } from '../../bridge';
+import { keepTerms } from '../../components/Terms';
 import { Modal } from '../../components/Modal';
 import type { AccountView, DeviceCodeInfo, ToastKind } from '../../types';
 import { isWebAddress, pollOutcome } from './poll';
@@ -102,7 +103,9 @@ export function SignInDialog({ client, onClose, onSuccess, notify }: Props) {
 
   return (
     <Modal title="Sign in with Microsoft" onClose={onClose} className="signin-card" testId="signin-dialog">
-      <p className="signin-subtitle">Official OAuth 2.0 device-code flow. Tokens stay encrypted with AES-256-GCM under your own key.</p>
+      <p className="signin-subtitle">
+        {keepTerms('Official OAuth 2.0 device-code flow. Tokens stay encrypted with AES-256-GCM under your own key.')}
+      </p>
       <div className="signin-body">
         {error ? (
           <div className="error-box" role="alert">

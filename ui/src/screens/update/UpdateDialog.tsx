@@ -1,4 +1,5 @@
 import { ArrowRight, CircleAlert, CircleCheck, Download, Loader2, Lock, RefreshCw, ShieldCheck, Sparkles } from 'lucide-react';
+import { keepTerms } from '../../components/Terms';
 import { Modal } from '../../components/Modal';
 import { ProgressBar } from '../../components/ProgressBar';
 import { Logo } from '../../components/widgets';
@@ -82,8 +83,8 @@ export function UpdateDialog(p: Props) {
       <div className="verified-note">
         <ShieldCheck size={16} />
         <span>
-          <b>SHA-256 Verified &amp; Account Safe:</b> Every file is verified before installing. Your Microsoft account stays encrypted
-          locally with AES-256-GCM and is never shared or touched by updates.
+          <b>{keepTerms('SHA-256 Verified & Account Safe:')}</b>{' '}
+          {keepTerms('Every file is verified before installing. Your Microsoft account stays encrypted locally with AES-256-GCM and is never shared or touched by updates.')}
         </span>
       </div>
       {p.installing && p.progress && (
