@@ -3,8 +3,10 @@
 // drop-down list and the instance menu.
 // Each step clicks as a player would, waits for the end state, and answers {shot}, {resize} or {done}.
 (() => {
+  // A common large window, the launcher's own size and the smallest.
   const SIZES = [
     [1440, 900],
+    [1220, 760],
     [980, 640],
   ];
   const APPEARANCES = ['dark', 'light'];

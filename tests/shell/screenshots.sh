@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the real launcher window for review: every screen, the Settings sections and the four
-# dialogs, at 1440 x 900 and at the minimum 980 x 640, in the dark and the light appearance.
+# dialogs, at 1440 x 900, at the launcher's own 1220 x 760 and at the minimum 980 x 640, in the dark and the light
+# appearance.
 #
 #   tests/shell/screenshots.sh [BUILD_DIR [OUT_DIR]]      (default build/, build/screenshots/)
 #
