@@ -1,6 +1,7 @@
 #include "lib/stores.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,24 +9,15 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
+#include <vector>
+
+#include "platform/unique_fd.h"
 
 namespace vorn {
 namespace {
 
 std::string errno_text(int err) { return std::strerror(err); }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 Status write_all(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -48,6 +40,37 @@ std::string utc_stamp(const Clock& clock) {
     return buf;
 }
 
+constexpr std::string_view kTempInfix = ".tmp-";
+
+// Whether `path` still names the file open as `fd`.
+bool names_open_file(const std::filesystem::path& path, int fd) {
+    struct stat named {}, open {};
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}
+
+struct HeldTemp {
+    std::string path;
+    UniqueFd fd;
+};
+
+// "<target>.tmp-XXXXXX", created exclusively and held. A sweep that took the file between its creation and
+// the hold is noticed, and another name is drawn.
+Result<HeldTemp> make_held_temp(const std::filesystem::path& target) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string temp = target.string() + std::string(kTempInfix) + "XXXXXX";
+        UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+        if (fd.fd < 0) return error(errno_text(errno));
+        if (::flock(fd.fd, LOCK_EX) != 0) {
+            const int err = errno;
+            ::unlink(temp.c_str());
+            return error(errno_text(err));
+        }
+        if (names_open_file(temp, fd.fd)) return HeldTemp{std::move(temp), std::move(fd)};
+    }
+    return error(errno_text(ENOENT));
+}
+
 }  // namespace
 
 Status save_json_text(const DataDirs& dirs, std::string_view file_name, std::string_view text) {
@@ -58,28 +81,52 @@ Status save_json_text(const DataDirs& dirs, std::string_view file_name, std::str
     // A data root removed while the launcher runs comes back as private as it was made.
     if (created && ::chmod(target.parent_path().c_str(), 0700) != 0) return error(errno_text(errno));
 
+    remove_stray_store_temps(dirs, file_name);
+
     // A fresh temporary file of a unique name, created exclusively: whatever an earlier run or anyone
     // else left at "<name>.tmp" (a folder, a link) can neither block the save nor be written through.
-    std::string temp = target.string() + ".tmp-XXXXXX";
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0) return error(errno_text(errno));
+    // It is held (flock) until it has been renamed into place, so that a sweep, also one of another
+    // launcher process, never takes a file that is still being written.
+    auto temp_file = make_held_temp(target);
+    if (!temp_file) return error(temp_file.error());
+    const std::string& temp = temp_file->path;
+    UniqueFd& fd = temp_file->fd;
     auto discard = [&](int err) {
         ::unlink(temp.c_str());
         return error(errno_text(err));
     };
-    if (::fchmod(fd.get(), 0600) != 0) return discard(errno);
-    if (auto written = write_all(fd.get(), text); !written) {
+    if (::fchmod(fd.fd, 0600) != 0) return discard(errno);
+    if (auto written = write_all(fd.fd, text); !written) {
         ::unlink(temp.c_str());
         return written;
     }
-    if (::fsync(fd.get()) != 0) return discard(errno);
-    if (::close(fd.release()) != 0) return discard(errno);
-
+    if (::fsync(fd.fd) != 0) return discard(errno);
     if (::rename(temp.c_str(), target.c_str()) != 0) return discard(errno);
+    // Flushed above: closing has nothing left to lose, and ends the hold.
+    ::close(std::exchange(fd.fd, -1));
     // Make the rename itself durable; failing to is no reason to report the save as failed.
-    Fd dir(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
+    UniqueFd dir(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd >= 0) ::fsync(dir.fd);
     return ok_status();
+}
+
+void remove_stray_store_temps(const DataDirs& dirs, std::string_view file_name) {
+    const std::string prefix = std::string(file_name) + std::string(kTempInfix);
+    std::error_code ec;
+    std::vector<std::filesystem::path> found;
+    for (std::filesystem::directory_iterator it(dirs.root, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().native();
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) found.push_back(it->path());
+    }
+    for (const auto& path : found) {
+        // Only files of ours: never through a link, never a folder someone put there.
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat info {};
+        if (fd.fd < 0 || ::fstat(fd.fd, &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) continue;  // a save is writing it
+        if (names_open_file(path, fd.fd)) ::unlink(path.c_str());
+    }
 }
 
 Status save_accounts(const DataDirs& dirs, const std::vector<Account>& accounts) {
@@ -101,17 +148,17 @@ Status save_visuals_state(const DataDirs& dirs, const LocalVisualsState& state) 
 
 Result<std::string> read_store_text(const std::filesystem::path& path) {
     // Never through a link, never blocking on a pipe or device left in a store's place.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (fd.get() < 0) return error(errno_text(errno));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (fd.fd < 0) return error(errno_text(errno));
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return error(errno_text(errno));
+    if (::fstat(fd.fd, &info) != 0) return error(errno_text(errno));
     if (!S_ISREG(info.st_mode)) return error(errno_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
     if (static_cast<std::uint64_t>(info.st_size) > kMaxStoreBytes) return error("larger than a store can be");
     std::string text;
     text.reserve(static_cast<std::size_t>(info.st_size));
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        ssize_t n = ::read(fd.fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
             return error(errno_text(errno));

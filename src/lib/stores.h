@@ -20,9 +20,13 @@
 namespace vorn {
 
 // Writes `text` as the file `file_name` in the data root: into a fresh "<name>.tmp-XXXXXX" beside it
-// (created exclusively, mode 0600), flushed to disk, then renamed over the target in one step, so the
-// old file stays whole until the new one is complete. The error is the plain system text ("Is a directory"), nothing added.
+// (created exclusively, mode 0600, held while it is written), flushed to disk, then renamed over the
+// target in one step, so the old file stays whole until the new one is complete. The error is the plain system text ("Is a directory"), nothing added.
 Status save_json_text(const DataDirs& dirs, std::string_view file_name, std::string_view text);
+
+// Removes the temporary files of `file_name` that an interrupted save left (none that a save is still
+// writing); every save does this first, and start-up for every store.
+void remove_stray_store_temps(const DataDirs& dirs, std::string_view file_name);
 
 // `value` in the pretty form (two-space indent).
 template <class T>

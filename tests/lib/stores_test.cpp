@@ -1,9 +1,12 @@
 #include "lib/stores.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include "platform/unique_fd.h"
 #include "support/core_fixture.h"
 
 namespace vorn {
@@ -180,6 +183,32 @@ TEST(Stores, SaveReplacesInOneStepAndLeavesNoTemporaryFile) {
     auto back = read_json_text<std::vector<ServerEntry>>(read_file(dirs->root / "servers.json"));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, default_servers());
+}
+
+// An interrupted save's temporary file goes with the next save of that store; one that a save (of another
+// launcher process) still holds, and anything that is not a file of ours, stays.
+TEST(Stores, ASaveRemovesWhatAnInterruptedSaveLeft) {
+    TempHome home;
+    auto dirs = init_data_dirs(home.folders());
+    ASSERT_TRUE(dirs);
+    const auto root = dirs->root;
+    write_file(root / "servers.json.tmp-Left01", "[");
+    write_file(root / "servers.json.tmp-Held02", "[");
+    write_file(root / "settings.json.tmp-Other3", "{");
+    std::filesystem::create_directories(root / "servers.json.tmp-Fold04");
+    write_file(home.path() / "elsewhere", "untouched");
+    std::filesystem::create_symlink(home.path() / "elsewhere", root / "servers.json.tmp-Link05");
+    UniqueFd held(::open((root / "servers.json.tmp-Held02").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.fd, LOCK_EX), 0);
+
+    ASSERT_TRUE(save_servers(*dirs, {}));
+    EXPECT_EQ(files_in(root), (std::vector<std::string>{"backups", "game", "instances", "runtimes", "servers.json",
+                                                        "servers.json.tmp-Fold04", "servers.json.tmp-Held02",
+                                                        "servers.json.tmp-Link05", "settings.json.tmp-Other3"}));
+    EXPECT_EQ(read_file(home.path() / "elsewhere"), "untouched");
+    held.reset();
+    ASSERT_TRUE(save_servers(*dirs, {}));
+    EXPECT_FALSE(std::filesystem::exists(root / "servers.json.tmp-Held02"));
 }
 
 TEST(Stores, AWriteThatRecreatesTheRootKeepsItPrivate) {
