@@ -31,6 +31,13 @@ fs::path kind_folder(const DataDirs& dirs, std::string_view folder_name, std::st
 
 std::string system_text(int code) { return std::error_code(code, std::generic_category()).message(); }
 
+// A failed rename or deletion in words that hold here: a file the game keeps busy is the only case in which
+// closing the game helps (on Linux an open file is renamed and deleted like any other).
+std::string file_failure_text(std::string_view doing, std::string_view verb, std::string_view name, int code) {
+    if (code == EBUSY || code == ETXTBSY) return "Close Minecraft before " + std::string(doing) + ": " + system_text(code);
+    return "Could not " + std::string(verb) + " " + utf8_lossy(name) + ": " + system_text(code);
+}
+
 // Removes every trailing `ending` (exact letter case).
 std::string_view strip_all(std::string_view name, std::string_view ending) {
     while (name.ends_with(ending)) name.remove_suffix(ending.size());
@@ -165,9 +172,22 @@ Result<std::string> toggle_content_file(const DataDirs& dirs, std::string_view f
     const fs::path disabled_path = folder / (base + ending);
     const fs::path& from = enable ? disabled_path : enabled_path;
     const fs::path& to = enable ? enabled_path : disabled_path;
-    if (exists_here(from) && !rename_no_replace(from, to))
-        return error("Close Minecraft before toggling: " + system_text(errno));
-    return enable ? base : base + ending;
+    const std::string answer = enable ? base : base + ending;
+    if (!exists_here(from)) {
+        // Already in the state asked for; with neither name there, the file is gone.
+        if (exists_here(to)) return answer;
+        return error("File not found: " + utf8_lossy(name));
+    }
+    if (!rename_no_replace(from, to)) {
+        const int code = errno;
+        if (code == ENOENT) return error("File not found: " + utf8_lossy(name));
+        if (code == EEXIST) {
+            return error(utf8_lossy(base) + " and " + utf8_lossy(base + ending) +
+                         " both exist; remove one of them first.");
+        }
+        return error(file_failure_text("toggling", "toggle", name, code));
+    }
+    return answer;
 }
 
 Status delete_content_file(const DataDirs& dirs, std::string_view folder_name, std::string_view kind,
@@ -177,7 +197,10 @@ Status delete_content_file(const DataDirs& dirs, std::string_view folder_name, s
     const fs::path path = kind_folder(dirs, folder_name, kind) / std::string(name);
     if (!exists_here(path)) return ok_status();
     // unlink takes a link itself and refuses a folder, as deleting one file should.
-    if (::unlink(path.c_str()) != 0) return error("Close Minecraft before deleting: " + system_text(errno));
+    if (::unlink(path.c_str()) != 0) {
+        if (errno == ENOENT) return ok_status();  // gone meanwhile: nothing to delete
+        return error(file_failure_text("deleting", "delete", name, errno));
+    }
     return ok_status();
 }
 

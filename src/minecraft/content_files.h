@@ -17,10 +17,10 @@ namespace vorn {
 std::vector<InstanceFile> list_content_files(const DataDirs& dirs, std::string_view folder_name, std::string_view kind);
 
 // Switches the file on or off by renaming between "x.jar" and "x.jar.disabled" and answers the name
-// it has afterwards (also when there was nothing to rename). Only the last component of `file_name`
-// counts, split at "/" alone (a name on this system). The ending ".disabled" counts in any letter
-// case, as in the listing ("x.jar.DISABLED" switches on to "x.jar"). A rename never replaces: when
-// both names exist the answer is "Close Minecraft before toggling: " with the system's text and both
+// it has afterwards (also when it already had it). Only the last component of `file_name` counts, split
+// at "/" alone (a name on this system). The ending ".disabled" counts in any letter case, as in the
+// listing ("x.jar.DISABLED" switches on to "x.jar"). With neither name there the answer is "File not
+// found: " and the name. A rename never replaces: when both names exist the answer says so and both
 // files stay.
 Result<std::string> toggle_content_file(const DataDirs& dirs, std::string_view folder_name, std::string_view kind,
                                         std::string_view file_name, bool enable);

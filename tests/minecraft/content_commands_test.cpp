@@ -91,15 +91,17 @@ TEST_F(ContentCommands, TogglingRenamesWithinTheKindsFolderOnly) {
         {"mod", "a.jar", false, "a.jar.disabled"},
         {"mod", "b.jar.disabled", true, "b.jar"},
         {"mod", "c.jar", true, "c.jar"},                                  // already on, nothing to rename
-        {"mod", "gone.jar.disabled", false, "gone.jar.disabled"},         // nothing there
+        {"mod", "gone.jar.disabled", false, "File not found: gone.jar.disabled", false},  // nothing there
+        {"mod", "ghost.jar", false, "File not found: ghost.jar", false},
+        {"mod", "ghost.jar.disabled", true, "File not found: ghost.jar.disabled", false},
         {"mod", "sub/d.jar.disabled", true, "d.jar"},                     // last component only
-        {"mod", "x\\e.jar", false, "x\\e.jar.disabled"},                   // "\\" is part of the name here
+        {"mod", "x\\e.jar", false, "File not found: x\\e.jar", false},   // "\\" is part of the name here
         {"mod", "Up.jar.DISABLED", true, "Up.jar"},                       // listed as off in any case
         {"mod", "Off.jar.DISABLED", false, "Off.jar.DISABLED"},           // already off: its own name
         {"mod", "Low.JAR", false, "Low.JAR.disabled"},
-        {"mod", "Twin.jar.DISABLED", true, "Close Minecraft before toggling: File exists", false},
+        {"mod", "Twin.jar.DISABLED", true, "Twin.jar and Twin.jar.DISABLED both exist; remove one of them first.", false},
         {"resourcepack", "p.zip", false, "p.zip.disabled"},
-        {"mod", "both.jar", true, "Close Minecraft before toggling: File exists", false},
+        {"mod", "both.jar", true, "both.jar and both.jar.disabled both exist; remove one of them first.", false},
         {"mod", "..", true, "Invalid file name", false},
         {"mod", "", false, "Invalid file name", false},
         {"mod", "sub/f.jar/.", false, "f.jar.disabled"},                  // trailing separator and "." aside
@@ -150,7 +152,7 @@ TEST_F(ContentCommands, DeletingTakesOneFileOfTheKindsFolder) {
                   call(7, "remove_mod_file", {{"instanceId", "inst-none"}, {"kind", "mod"}, {"fileName", "a.jar"}})});
     for (int id : {1, 2, 3, 5}) EXPECT_EQ(value(r, id), nullptr) << id;
     EXPECT_EQ(error_of(r, 4), "Invalid file name");
-    EXPECT_EQ(error_of(r, 6), "Close Minecraft before deleting: Is a directory");
+    EXPECT_EQ(error_of(r, 6), "Could not delete dir.jar: Is a directory");
     EXPECT_EQ(error_of(r, 7), "Instance not found");
     EXPECT_EQ(listing(mods()), std::set<std::string>{"dir.jar"});
     EXPECT_EQ(read_file(outside() / "target.jar"), "kept");
