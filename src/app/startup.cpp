@@ -2,6 +2,7 @@
 
 #include "app/command_registry.h"
 #include "lib/stores.h"
+#include "minecraft/instance_commands.h"
 #include "modpacks/import_common.h"
 #include "net/http_client.h"
 #include "net/service_endpoints.h"
@@ -44,8 +45,9 @@ Result<Core> start_core(Platform given) {
     // 1. Data folders.
     auto dirs = init_data_dirs(*platform.folders);
     if (!dirs) return error("Failed initializing Vorn data directories: " + dirs.error());
-    // What imports interrupted by the end of an earlier run left in the instances folder.
+    // What imports and duplicates interrupted by the end of an earlier run left in the instances folder.
     remove_import_leftovers(*dirs);
+    remove_duplicate_leftovers(*dirs);
     if (!platform.java_places) {
         platform.java_places = JavaSearchPlaces::from_environment(*platform.folders, dirs->root.parent_path());
     }
@@ -63,6 +65,10 @@ Result<Core> start_core(Platform given) {
     }
 
     const Clock& clock = *platform.clock;
+
+    // What saves interrupted by the end of an earlier run left beside the stores.
+    for (auto store : {kAccountsFile, kInstancesFile, kSettingsFile, kServersFile, kVisualsStateFile})
+        remove_stray_store_temps(*dirs, store);
 
     // 3. Accounts: none when missing; nothing written.
     auto accounts = load_store<std::vector<Account>>(*dirs, kAccountsFile, clock);

@@ -4,23 +4,14 @@
 
 namespace vorn {
 
-InstanceReservation::InstanceReservation(std::shared_ptr<Guarded<RunningGames>> running,
-                                         std::string instance_id, std::uint64_t number)
-    : running_(std::move(running)), instance_id_(std::move(instance_id)), number_(number) {}
-
-InstanceReservation::~InstanceReservation() {
-    auto games = running_->lock();
-    auto it = games->launching.find(instance_id_);
-    if (it != games->launching.end() && it->second == number_) games->launching.erase(it);
-}
-
-std::unique_ptr<InstanceReservation> reserve_instance(const std::shared_ptr<Guarded<RunningGames>>& running,
-                                                      const std::string& instance_id) {
-    auto games = running->lock();
-    if (games->count(instance_id) != 0 || games->launching.count(instance_id) != 0) return nullptr;
-    const std::uint64_t number = games->next_reservation++;
-    games->launching[instance_id] = number;
-    return std::make_unique<InstanceReservation>(running, instance_id, number);
+void RunningGames::end_job(const std::string& instance_id, std::uint64_t number) {
+    auto [first, last] = jobs.equal_range(instance_id);
+    for (auto it = first; it != last; ++it) {
+        if (it->second.number == number) {
+            jobs.erase(it);
+            return;
+        }
+    }
 }
 
 std::vector<RunningInstance> running_instance_views(const RunningGames& running) {

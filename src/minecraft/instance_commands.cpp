@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "lib/app_state.h"
 #include "lib/dispatcher.h"
 #include "lib/instance_dirs.h"
+#include "lib/instance_jobs.h"
 #include "lib/instance_lookup.h"
 #include "lib/running_games.h"
 #include "lib/safe_path.h"
@@ -18,6 +20,8 @@
 #include "model/time_text.h"
 #include "platform/folder_walk.h"
 #include "platform/outside_file.h"
+#include "platform/own_files.h"
+#include "platform/work_folder.h"
 
 namespace vorn {
 
@@ -25,19 +29,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Copies every regular file below `from` to the same place below `to`; links are not followed, pipes
-// and devices passed over, an entry that cannot be read leaves out only itself, single failures are ignored.
-void copy_regular_files(const fs::path& source_root, const fs::path& from, const fs::path& to_root) {
+// A duplicate while it is copied, held by its job: no instance folder can take this name ("~" never
+// survives sanitising).
+constexpr std::string_view kDuplicateWorkPrefix = ".duplicate~partial-";
+
+// Copies every regular file below `from` to the same place below `to_root`; links are not followed, pipes
+// and devices passed over, an entry the walk cannot read leaves out only itself. A file that cannot be
+// copied fails the whole copy, naming it.
+Status copy_regular_files(const fs::path& source_root, const fs::path& from, const fs::path& to_root) {
+    Status copied = ok_status();
     walk_folder(from, [&](const fs::path& path, const struct stat& entry) {
-        if (!S_ISREG(entry.st_mode)) return;
-        const fs::path target = to_root / path.lexically_relative(source_root);
-        std::error_code ignored;
-        fs::create_directories(target.parent_path(), ignored);
-        copy_outside_file(path, target, OutsideLinks::refuse);
+        if (!copied || !S_ISREG(entry.st_mode)) return;
+        const fs::path relative = path.lexically_relative(source_root);
+        const fs::path target = to_root / relative;
+        std::error_code ec;
+        fs::create_directories(target.parent_path(), ec);
+        if (ec || !copy_outside_file(path, target, OutsideLinks::refuse))
+            copied = error("Could not copy " + utf8_lossy(relative.native()));
     });
+    return copied;
 }
 
 }  // namespace
+
+void remove_duplicate_leftovers(const DataDirs& dirs) {
+    remove_abandoned_work_folders(dirs.instances, kDuplicateWorkPrefix);
+}
 
 Result<Instance> update_instance(AppState& state, Instance updated) {
     auto instances = state.instances.lock();
@@ -50,10 +67,20 @@ Result<Instance> update_instance(AppState& state, Instance updated) {
 }
 
 Result<std::vector<Instance>> delete_instance(AppState& state, std::string instance_id, bool delete_files) {
-    // Held to the end: no launch of the instance starts while it is removed, and none that is still
-    // preparing has its folder taken away.
-    auto reservation = reserve_instance(state.running, instance_id);
-    if (!reservation) return error("Stop the running game before deleting this instance.");
+    // Held to the end: no launch, copy or export of the instance starts while it is removed, and none
+    // still working has its folder taken away.
+    auto claim = reserve_instance(state.running, instance_id, InstanceJob::removal);
+    if (!claim.reservation) {
+        // Being removed by another call counts as gone: the list as it is once that one is done.
+        if (claim.holder == InstanceHolder::removal) {
+            auto instances = state.instances.lock();
+            auto list = clone_instance_list(*instances);
+            std::erase_if(list, [&](const Instance& instance) { return instance.id == instance_id; });
+            return list;
+        }
+        auto found = find_instance_copy(state, instance_id);
+        return error(job_refusal(InstanceJob::removal, claim.holder, found ? found->name : std::string()));
+    }
 
     // The instances lock, declared after the reservation, is let go before the reservation ends.
     auto instances = state.instances.lock();
@@ -73,30 +100,44 @@ Result<std::vector<Instance>> delete_instance(AppState& state, std::string insta
         const bool shared = std::any_of(instances->begin(), instances->end(), [&](const Instance& other) {
             return instance_dir(state.dirs, other.folder_name) == folder;
         });
-        // remove_all takes a link itself, never what it points to; failures leave what remains.
+        // remove_all takes a link itself, never what it points to. The record is gone either way; what
+        // could not be removed is named, so the player knows what is left.
         std::error_code ec;
         if (!shared) fs::remove_all(folder, ec);
+        if (ec) {
+            return error(removed.name + " was removed from the list, but its folder " + utf8_lossy(folder.native()) +
+                         " could not be fully deleted: " + ec.message());
+        }
     }
     return clone_instance_list(*instances);
 }
 
 Result<Instance> duplicate_instance(AppState& state, std::string instance_id) {
+    // Held to the end: the source is not deleted while it is copied.
+    auto reservation = claim_instance(state, instance_id, InstanceJob::duplicate);
+    if (!reservation) return error(reservation.error());
     auto source = find_instance_copy(state, instance_id);
     if (!source) return error(source.error());
 
-    Instance copy = clone_instance(*source);
-    copy.name = source->name + " Copy";
-    copy.folder_name = unique_instance_folder(state.dirs, copy.name, state.uuids());
-    const fs::path from = instance_dir(state.dirs, source->folder_name);
-    const fs::path to = instance_dir(state.dirs, copy.folder_name);
-    std::error_code ec;
-    fs::create_directories(to, ec);
-    if (ec) return error(ec.message());
+    // The copy is made in a work folder and takes its own name only when complete; on any way out before
+    // that the work folder goes with everything in it, so no half copy is ever left.
+    remove_duplicate_leftovers(state.dirs);
+    auto work = WorkFolder::create(state.dirs.instances, kDuplicateWorkPrefix, kOwnFolderMode);
+    if (!work) return error(work.error());
 
+    const fs::path from = instance_dir(state.dirs, source->folder_name);
     for (const char* entry : {"mods", "config", "resourcepacks", "shaderpacks"}) {
-        if (fs::exists(from / entry, ec)) copy_regular_files(from, from / entry, to);
+        std::error_code ec;
+        if (!fs::exists(from / entry, ec)) continue;
+        if (auto copied = copy_regular_files(from, from / entry, work->path()); !copied) return error(copied.error());
     }
 
+    Instance copy = clone_instance(*source);
+    copy.name = source->name + " Copy";
+    auto folder = place_new_instance_folder(state.dirs, work->path(), copy.name, state.uuids());
+    if (!folder) return error(folder.error());
+    work->keep();
+    copy.folder_name = std::move(*folder);
     copy.id = new_instance_id(state.uuids());
     copy.last_played.clear();
     copy.created_at = now_rfc3339(state.clock());

@@ -4,6 +4,7 @@
 #include "auth/game_session.h"
 #include "lib/app_state.h"
 #include "lib/dispatcher.h"
+#include "lib/instance_jobs.h"
 #include "lib/instance_lookup.h"
 #include "lib/stores.h"
 #include "minecraft/crash_analysis.h"
@@ -23,9 +24,10 @@ constexpr const char* kDefaultLoaderVersion = "0.20.1";
 Result<std::uint32_t> launch_instance_with(AppState& state, const std::string& instance_id,
                                            const std::optional<std::string>& quick_play_server,
                                            std::optional<bool> with_vorn_visuals, const DownloadOptions& download) {
-    // Refused while the instance runs or another launch of it prepares.
-    auto reservation = reserve_instance(state.running, instance_id);
-    if (!reservation) return error("This instance is already running.");
+    // Refused while the instance runs, another launch of it prepares or it is being deleted.
+    auto claimed = claim_instance(state, instance_id, InstanceJob::launch);
+    if (!claimed) return error(claimed.error());
+    const auto& reservation = *claimed;
 
     auto found = find_instance_copy(state, instance_id);
     if (!found) return error(found.error());

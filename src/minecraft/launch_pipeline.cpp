@@ -141,10 +141,7 @@ Result<std::uint32_t> prepare_and_launch(AppState& state, const LaunchRequest& r
         game.process = process;
         game.pid = pid;
         (*games)[id] = std::move(game);
-        auto reserved = games->launching.find(id);
-        if (reserved != games->launching.end() && reserved->second == request.reservation) {
-            games->launching.erase(reserved);
-        }
+        games->end_job(id, request.reservation);
     }
 
     emit_launch_progress(events, id, "running", 100, "Running " + instance.name + " (PID " + std::to_string(pid) + ")",

@@ -19,6 +19,7 @@
 #include "base/utf8.h"
 #include "lib/app_state.h"
 #include "lib/instance_dirs.h"
+#include "lib/instance_jobs.h"
 #include "lib/instance_lookup.h"
 #include "lib/own_paths.h"
 #include "lib/safe_path.h"
@@ -318,6 +319,9 @@ Result<std::uint64_t> write_mrpack(const DataDirs& dirs, const Instance& instanc
 }
 
 Result<std::uint64_t> export_mrpack(AppState& state, std::string instance_id, std::string output_path) {
+    // Held to the end: the instance is not deleted while its files are read.
+    auto reservation = claim_instance(state, instance_id, InstanceJob::export_pack);
+    if (!reservation) return error(reservation.error());
     auto instance = find_instance_copy(state, instance_id);
     if (!instance) return error(instance.error());
     std::vector<std::filesystem::path> private_folders;

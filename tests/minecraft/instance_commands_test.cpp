@@ -2,15 +2,21 @@
 // is looked at, end to end through the harness for the folders.
 #include "minecraft/instance_commands.h"
 
+#include <gmock/gmock.h>
+
+#include <atomic>
 #include <future>
 #include <set>
 #include <thread>
 
 #include "lib/app_state.h"
+#include "lib/instance_jobs.h"
 #include "model/json_io.h"
+#include "platform/work_folder.h"
 #include "minecraft/instance_harness.h"
 #include "support/core_fixture.h"
 #include "support/eventually.h"
+#include "support/fake_platform.h"
 #include "support/fake_services.h"
 #include "support/outside_file_fixtures.h"
 
@@ -68,7 +74,7 @@ TEST(InstanceCommandsInProcess, DeletionSavesTheRecordAwayBeforeTheFolderGoes) {
     EXPECT_FALSE(fs::exists(y.folder));
 }
 
-// A launch that is still preparing holds the instance: deleting it then is refused as while the game runs.
+// A launch that is still preparing holds the instance: deleting it then is refused, saying so.
 TEST(InstanceCommandsInProcess, DeletionIsRefusedWhileALaunchPrepares) {
     test::FakeServices fake;
     std::promise<void> release;
@@ -98,7 +104,7 @@ TEST(InstanceCommandsInProcess, DeletionIsRefusedWhileALaunchPrepares) {
     release.set_value();
     launch.join();
     ASSERT_TRUE(preparing);
-    EXPECT_EQ(refused.body, "Stop the running game before deleting this instance.");
+    EXPECT_EQ(refused.body, "Vorn is being launched.");
     EXPECT_EQ(x.in_memory().size(), 1u);
     EXPECT_EQ(read_file(x.folder / "saves" / "World" / "level.dat"), "world");
 
@@ -199,6 +205,174 @@ TEST(InstanceCommandsInProcess, DuplicationSkipsAFolderItCannotOpen) {
     }
     ASSERT_TRUE(copy) << copy.error();
     EXPECT_EQ(testing::regular_files_below(x.f.root() / "instances" / copy->folder_name), expected);
+}
+
+// Every job against every holder of the instance, each command run for real. A removal in progress
+// counts as the instance being gone; readers run beside a game and each other.
+TEST(InstanceCommandsInProcess, JobsOnOneInstanceExcludeEachOtherWhereTheyConflict) {
+    Fixture x;
+    write_file(x.folder / "mods" / "a.jar", "a");
+    const std::string out = (x.f.home.path() / "out.mrpack").string();
+    const std::string no_account = "No active account selected";  // a launch let through stops here
+    struct Case {
+        std::string holder;
+        std::string delete_answer, duplicate_answer, export_answer, launch_answer;  // "" lets it through
+    };
+    const std::string running = "This instance is already running.";
+    const std::vector<Case> cases = {
+        {"game", "Stop the running game before deleting this instance.", "", "", running},
+        {"launch", "Vorn is being launched.", "", "", running},
+        {"duplicate", "Vorn is being duplicated.", "", "", ""},
+        {"export", "Vorn is being exported.", "", "", ""},
+        {"removal", "", "Instance not found", "Instance not found", "Instance not found"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<InstanceReservation> held;
+        if (c.holder == "game") {
+            x.f.state().running->lock()->emplace("vorn-default", RunningGame{"vorn-default", "Vorn", "", "", nullptr, 1});
+        } else {
+            const InstanceJob job = c.holder == "launch"      ? InstanceJob::launch
+                                    : c.holder == "duplicate" ? InstanceJob::duplicate
+                                    : c.holder == "export"    ? InstanceJob::export_pack
+                                                              : InstanceJob::removal;
+            held = reserve_instance(x.f.state().running, "vorn-default", job).reservation;
+            ASSERT_TRUE(held) << c.holder;
+        }
+        auto removed = x.f.call("delete_instance", R"({"instanceId":"vorn-default","deleteFiles":true})");
+        if (c.delete_answer.empty()) {
+            // Another call is removing it: answered as already gone.
+            ASSERT_TRUE(removed.ok) << removed.body;
+            for (const auto& record : json::parse(removed.body)) EXPECT_NE(record["id"], "vorn-default");
+        } else {
+            EXPECT_EQ(removed.body, c.delete_answer) << c.holder;
+        }
+        auto copied = x.f.call("duplicate_instance", R"({"instanceId":"vorn-default"})");
+        EXPECT_EQ(copied.ok ? "" : copied.body, c.duplicate_answer) << c.holder;
+        auto exported = x.f.call("export_mrpack", json{{"instanceId", "vorn-default"}, {"outputPath", out}}.dump());
+        EXPECT_EQ(exported.ok ? "" : exported.body, c.export_answer) << c.holder;
+        auto launched = x.f.call("launch_instance", R"({"instanceId":"vorn-default","withVornVisuals":false})");
+        ASSERT_FALSE(launched.ok);
+        EXPECT_EQ(launched.body.starts_with(no_account) ? "" : launched.body, c.launch_answer) << c.holder;
+
+        x.f.state().running->lock()->clear();
+        held.reset();
+        EXPECT_TRUE(x.f.state().running->lock()->jobs.empty()) << c.holder;  // every job let go
+        EXPECT_EQ(read_file(x.folder / "mods" / "a.jar"), "a") << c.holder;
+        EXPECT_EQ(x.in_memory().front().id, "vorn-default") << c.holder;
+    }
+}
+
+// Hands out ids, except that once armed the next call waits for the test: the duplicate draws its new
+// id after its copy is in place and before the record is saved.
+class HeldUuids final : public UuidSource {
+  public:
+    Uuid next() override {
+        if (armed.exchange(false)) {
+            reached.set_value();
+            release_future.wait();
+        }
+        return inner.next();
+    }
+    std::atomic<bool> armed{false};
+    std::promise<void> reached, release;
+    std::shared_future<void> release_future = release.get_future().share();
+
+  private:
+    testing::CountingUuidSource inner;
+};
+
+// A delete that comes while the instance is copied is refused, and the copy completes whole.
+TEST(InstanceCommandsInProcess, DeletionIsRefusedWhileADuplicateCopiesAndTheCopyCompletesWhole) {
+    auto uuids = std::make_shared<HeldUuids>();
+    Fixture x{testing::CoreFixture({}, [&](Platform& platform) { platform.uuids = uuids; })};
+    std::set<std::string> files;
+    for (int i = 0; i < 20; ++i) {
+        write_file(x.folder / "mods" / ("m" + std::to_string(i) + ".jar"), std::string(1000, 'm'));
+        files.insert("mods/m" + std::to_string(i) + ".jar");
+    }
+    uuids->armed = true;
+    Result<Instance> copy = error("not run");
+    std::thread duplicate([&] { copy = duplicate_instance(x.f.state(), "vorn-default"); });
+    uuids->reached.get_future().wait();
+    auto refused = x.f.call("delete_instance", R"({"instanceId":"vorn-default","deleteFiles":true})");
+    uuids->release.set_value();
+    duplicate.join();
+
+    EXPECT_EQ(refused.body, "Vorn is being duplicated.");
+    ASSERT_TRUE(copy) << copy.error();
+    EXPECT_EQ(testing::regular_files_below(x.folder), files);
+    EXPECT_EQ(testing::regular_files_below(x.f.root() / "instances" / copy->folder_name), files);
+    EXPECT_EQ(json::parse(read_file(x.f.root() / "instances.json")).size(), 2u);
+    // Once the copy is done, the source may go.
+    ASSERT_TRUE(x.f.call("delete_instance", R"({"instanceId":"vorn-default","deleteFiles":true})").ok);
+    EXPECT_FALSE(fs::exists(x.folder));
+}
+
+// A duplicate that cannot be completed leaves neither a record nor a folder, not even its work folder.
+TEST(InstanceCommandsInProcess, AFailedDuplicateLeavesNothing) {
+    Fixture x;
+    write_file(x.folder / "mods" / "a.jar", "a");
+    auto source = x.in_memory().front();
+    source.name = std::string(251, 'n');  // with " Copy", too long a name for a folder
+    ASSERT_TRUE(x.f.call("update_instance", json{{"updated", json::parse(to_compact_json(source))}}.dump()).ok);
+    const auto before = testing::regular_files_below(x.f.root() / "instances");
+
+    auto failed = x.f.call("duplicate_instance", R"({"instanceId":"vorn-default"})");
+    EXPECT_EQ(failed.body, "File name too long");
+    EXPECT_EQ(x.in_memory().size(), 1u);
+    EXPECT_EQ(json::parse(read_file(x.f.root() / "instances.json")).size(), 1u);
+    std::set<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(x.f.root() / "instances"))
+        folders.insert(entry.path().filename().string());
+    EXPECT_EQ(folders, std::set<std::string>{"Vorn"});
+    EXPECT_EQ(testing::regular_files_below(x.f.root() / "instances"), before);
+}
+
+// What an interrupted duplicate or save left is removed at the next start, and by the next duplicate or
+// save; work that is still held (another launcher process filling it) stays.
+TEST(InstanceCommandsInProcess, LeftoversOfInterruptedWorkGoAtTheNextStartOrJob) {
+    auto leave_behind = [](const fs::path& root) {
+        write_file(root / "instances" / ".duplicate~partial-Ab12Cd" / "mods" / "half.jar", "half");
+        write_file(root / "instances.json.tmp-Xy34Zw", "[");
+        write_file(root / "servers.json.tmp-Qq56Rr", "[");
+    };
+    Fixture x{testing::CoreFixture([&](const testing::TempHome& home) { leave_behind(home.data_root()); })};
+    const fs::path root = x.f.root();
+    EXPECT_FALSE(fs::exists(root / "instances" / ".duplicate~partial-Ab12Cd"));
+    EXPECT_FALSE(fs::exists(root / "instances.json.tmp-Xy34Zw"));
+    EXPECT_FALSE(fs::exists(root / "servers.json.tmp-Qq56Rr"));
+
+    // Left again while the launcher runs: the next duplicate and the next save of that store clear them,
+    // but not what another process still holds.
+    leave_behind(root);
+    auto held = WorkFolder::create(root / "instances", ".duplicate~partial-", 0755);
+    ASSERT_TRUE(held) << held.error();
+    ASSERT_TRUE(x.f.call("duplicate_instance", R"({"instanceId":"vorn-default"})").ok);
+    EXPECT_FALSE(fs::exists(root / "instances" / ".duplicate~partial-Ab12Cd"));
+    EXPECT_TRUE(fs::is_directory(held->path()));
+    EXPECT_FALSE(fs::exists(root / "instances.json.tmp-Xy34Zw"));
+    EXPECT_TRUE(fs::exists(root / "servers.json.tmp-Qq56Rr"));  // not the store that was saved
+    ASSERT_TRUE(x.f.call("add_server", R"({"name":"S","address":"a","description":""})").ok);
+    EXPECT_FALSE(fs::exists(root / "servers.json.tmp-Qq56Rr"));
+}
+
+// Files that cannot all be removed: the record is gone from memory and store, and the answer names the
+// folder left behind.
+TEST(InstanceCommandsInProcess, ADeletionThatLeavesFilesSaysWhatIsLeft) {
+    Fixture x;
+    write_file(x.folder / "mods" / "a.jar", "a");
+    testing::make_deep_folder(x.folder / "saves", 64);
+    Result<std::vector<Instance>> answer = error("not run");
+    {
+        testing::FewFreeDescriptors few;
+        answer = delete_instance(x.f.state(), "vorn-default", true);
+    }
+    ASSERT_FALSE(answer);
+    EXPECT_THAT(answer.error(), ::testing::StartsWith("Vorn was removed from the list, but its folder " +
+                                                      x.folder.string() + " could not be fully deleted: "));
+    EXPECT_TRUE(x.in_memory().empty());
+    EXPECT_EQ(json::parse(read_file(x.f.root() / "instances.json")), json::array());
+    EXPECT_TRUE(fs::exists(x.folder));
 }
 
 // --- end to end ---

@@ -32,17 +32,17 @@ TEST(LaunchInstance, RefusedWhileRunningOrLaunchingAndReservationsEnd) {
         EXPECT_EQ(launch(R"({"instanceId":"inst-old"})").body,
                   "Vorn Visuals requires Minecraft 1.21.11 or above (this instance is 1.20.1).");
     }
-    EXPECT_TRUE(core.state().running->lock()->launching.empty());
+    EXPECT_TRUE(core.state().running->lock()->jobs.empty());
 
     (*core.state().running->lock())["inst-old"] = RunningGame{"inst-old", "Old", "1.20.1", "t", nullptr, 1};
     EXPECT_EQ(launch(R"({"instanceId":"inst-old"})").body, "This instance is already running.");
     core.state().running->lock()->clear();
 
-    core.state().running->lock()->launching["inst-old"] = 99;
+    core.state().running->lock()->jobs.emplace("inst-old", ActiveJob{InstanceJob::launch, 99});
     auto refused = launch(R"({"instanceId":"inst-old","withVornVisuals":false})");
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.body, "This instance is already running.");
-    EXPECT_EQ(core.state().running->lock()->launching.at("inst-old"), 99u);  // someone else's stays
+    EXPECT_EQ(core.state().running->lock()->jobs.find("inst-old")->second.number, 99u);  // someone else's stays
 }
 
 // The settings' switch reaches the launch: with it on, the configuration is copied before anything

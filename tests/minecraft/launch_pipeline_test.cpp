@@ -245,7 +245,7 @@ TEST_F(PipelineTest, InstallsJavaThenStartsTheGameAndFollowsIt) {
                                    .dump()));
     fake.on("GET", "/index.json", FakeResponse::json("{}"));
     fake.on("GET", "/client.jar", FakeResponse::bytes("jar"));
-    core.state->running->lock()->launching["inst-1"] = 7;
+    core.state->running->lock()->jobs.emplace("inst-1", ActiveJob{InstanceJob::launch, 7});
 
     GameSession session{"Steve", "u", "secret-token-123", {}, true};
     auto pid = launch("vanilla", "1.21.11", "", session);
@@ -280,7 +280,7 @@ TEST_F(PipelineTest, InstallsJavaThenStartsTheGameAndFollowsIt) {
         auto games = core.state->running->lock();
         ASSERT_EQ(games->count("inst-1"), 1u);
         EXPECT_EQ(games->at("inst-1").pid, *pid);
-        EXPECT_EQ(games->launching.count("inst-1"), 0u);
+        EXPECT_EQ(games->jobs.count("inst-1"), 0u);
     }
 
     auto exited = [&] {
@@ -307,7 +307,7 @@ TEST_F(PipelineTest, InstallsJavaThenStartsTheGameAndFollowsIt) {
 
     // A start that fails records nothing.
     starter->fail = "No such file or directory";
-    core.state->running->lock()->launching["inst-1"] = 7;
+    core.state->running->lock()->jobs.emplace("inst-1", ActiveJob{InstanceJob::launch, 7});
     auto failed = launch("vanilla", "1.21.11", "", session);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "Failed starting Java process: No such file or directory");

@@ -170,7 +170,9 @@ export const applyInstancesAfterDelete =
     ...s,
     instances,
     selectedInstanceId:
-      s.selectedInstanceId === deletedId && instances.length > 0 ? instances[0].id : s.selectedInstanceId,
+      s.selectedInstanceId === deletedId && instances.length > 0 && !instances.some((i) => i.id === deletedId)
+        ? instances[0].id
+        : s.selectedInstanceId,
   });
 
 export const setActiveAccountLocally =

@@ -242,6 +242,40 @@ describe('instance menu and account menu', () => {
     expect(state().toasts.at(-1)).toMatchObject({ kind: 'info', message: 'Deleted "Vorn Default"' });
   });
 
+  it('a failed delete shows its message and the list as the launcher now holds it', async () => {
+    const left = 'Vorn Default was removed from the list, but its folder /x could not be fully deleted: Too many open files';
+    const { state, h, transport } = start();
+    await settle();
+    transport.setScenario({
+      commands: {
+        delete_instance: () => {
+          throw left;
+        },
+        get_bootstrap: () => bootstrap({ instances: [instance('inst-2')] }),
+      },
+    });
+    await act(() => h().menuDelete(state().instances[0]));
+    await settle();
+    expect(state().toasts.at(-1)).toMatchObject({ kind: 'error', message: left });
+    expect(state().instances.map((i) => i.id)).toEqual(['inst-2']);
+    expect(state().selectedInstanceId).toBe('inst-2');
+
+    // Refused outright: the list and the selection stay.
+    transport.setScenario({
+      commands: {
+        delete_instance: () => {
+          throw 'inst-2 is being duplicated.';
+        },
+        get_bootstrap: () => bootstrap({ instances: [instance('inst-2')] }),
+      },
+    });
+    await act(() => h().menuDelete(state().instances[0]));
+    await settle();
+    expect(state().toasts.at(-1)).toMatchObject({ kind: 'error', message: 'inst-2 is being duplicated.' });
+    expect(state().instances.map((i) => i.id)).toEqual(['inst-2']);
+    expect(state().selectedInstanceId).toBe('inst-2');
+  });
+
   it('export asks for a path and reports the file count; a cancelled dialog does nothing', async () => {
     const { state, h, transport } = start({ export_mrpack: () => 12 });
     await settle();

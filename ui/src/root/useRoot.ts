@@ -418,6 +418,11 @@ export function useRoot(client: CommandClient) {
           notify(`Deleted "${instance.name}"`, 'info');
         } catch (reason) {
           fail(reason);
+          // A delete can fail after the record is gone (files left behind): show the list as it now is.
+          client.getBootstrap().then(
+            (data) => apply(applyInstancesAfterDelete(instance.id, data.instances)),
+            () => undefined,
+          );
         }
       },
 
