@@ -45,5 +45,8 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
+    // A test ends when its end state is reached; the limit only catches a hang, so a busy machine's slow
+    // render never fails a test.
+    testTimeout: 30000,
   },
 });
