@@ -56,12 +56,13 @@ bool is_real_dir(const fs::directory_entry& entry) {
 std::vector<fs::path> java_files_below(const fs::path& root, int max_depth,
                                        std::function<bool(const fs::path&, const struct stat&)> enter = {}) {
     std::vector<fs::path> found;
-    walk_folder(
+    // Detection takes what it can see: a folder that cannot be read only hides what is in it.
+    (void)walk_folder(
         root,
         [&](const fs::path& path, const struct stat&) {
             if (ascii_iequals(path.filename().native(), host::java_executable)) found.push_back(path);
         },
-        WalkLimits{max_depth, std::move(enter)});
+        WalkLimits{max_depth, std::move(enter), {}});
     return found;
 }
 

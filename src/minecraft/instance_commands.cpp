@@ -1,10 +1,9 @@
 #include "minecraft/instance_commands.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "base/utf8.h"
 #include "lib/app_state.h"
@@ -18,8 +17,7 @@
 #include "minecraft/instance_creation.h"
 #include "model/ids.h"
 #include "model/time_text.h"
-#include "platform/folder_walk.h"
-#include "platform/outside_file.h"
+#include "platform/folder_copy.h"
 #include "platform/own_files.h"
 #include "platform/work_folder.h"
 
@@ -33,23 +31,6 @@ namespace {
 // survives sanitising).
 constexpr std::string_view kDuplicateWorkPrefix = ".duplicate~partial-";
 
-// Copies every regular file below `from` to the same place below `to_root`; links are not followed, pipes
-// and devices passed over, an entry the walk cannot read leaves out only itself. A file that cannot be
-// copied fails the whole copy, naming it.
-Status copy_regular_files(const fs::path& source_root, const fs::path& from, const fs::path& to_root) {
-    Status copied = ok_status();
-    walk_folder(from, [&](const fs::path& path, const struct stat& entry) {
-        if (!copied || !S_ISREG(entry.st_mode)) return;
-        const fs::path relative = path.lexically_relative(source_root);
-        const fs::path target = to_root / relative;
-        std::error_code ec;
-        fs::create_directories(target.parent_path(), ec);
-        if (ec || !copy_outside_file(path, target, OutsideLinks::refuse))
-            copied = error("Could not copy " + utf8_lossy(relative.native()));
-    });
-    return copied;
-}
-
 }  // namespace
 
 void remove_duplicate_leftovers(const DataDirs& dirs) {
@@ -61,8 +42,12 @@ Result<Instance> update_instance(AppState& state, Instance updated) {
     auto it = std::find_if(instances->begin(), instances->end(),
                            [&](const Instance& instance) { return instance.id == updated.id; });
     if (it == instances->end()) return error("Instance not found");
-    *it = clone_instance(updated);
-    if (auto saved = save_instances(state.dirs, *instances); !saved) return error(saved.error());
+    Instance before = std::exchange(*it, clone_instance(updated));
+    if (auto saved = save_instances(state.dirs, *instances); !saved) {
+        // An answered failure leaves the record as it was, so no later save stores the change after all.
+        *it = std::move(before);
+        return error(saved.error());
+    }
     return updated;
 }
 
@@ -125,11 +110,13 @@ Result<Instance> duplicate_instance(AppState& state, std::string instance_id) {
     auto work = WorkFolder::create(state.dirs.instances, kDuplicateWorkPrefix, kOwnFolderMode);
     if (!work) return error(work.error());
 
+    // Every file or none: a duplicate that misses one fails with what could not be copied.
     const fs::path from = instance_dir(state.dirs, source->folder_name);
     for (const char* entry : {"mods", "config", "resourcepacks", "shaderpacks"}) {
         std::error_code ec;
         if (!fs::exists(from / entry, ec)) continue;
-        if (auto copied = copy_regular_files(from, from / entry, work->path()); !copied) return error(copied.error());
+        auto copied = copy_regular_files(from, from / entry, work->path(), from, OnCopyProblem::stop);
+        if (copied.problem) return error(*copied.problem);
     }
 
     Instance copy = clone_instance(*source);

@@ -26,8 +26,14 @@ Result<Instance> create_instance(AppState& state, CreateInstanceInput input) {
 
     const std::string folder_name = unique_instance_folder(state.dirs, name, state.uuids());
     const auto folder = instance_dir(state.dirs, folder_name);
+    // The folder was made for this instance alone: a creation that fails takes it away again.
+    auto fail = [&](const std::string& text) -> Result<Instance> {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        return error(text);
+    };
     for (const char* sub : {"mods", "resourcepacks", "shaderpacks", "config", "saves", "logs"}) {
-        if (auto made = create_own_folders(folder / sub); !made) return error(made.error());
+        if (auto made = create_own_folders(folder / sub); !made) return fail(made.error());
     }
 
     // The loader test is byte for byte: the companion mod is a Fabric mod.
@@ -58,7 +64,11 @@ Result<Instance> create_instance(AppState& state, CreateInstanceInput input) {
 
     auto instances = state.instances.lock();
     instances->push_back(clone_instance(instance));
-    if (auto saved = save_instances(state.dirs, *instances); !saved) return error(saved.error());
+    if (auto saved = save_instances(state.dirs, *instances); !saved) {
+        // An answered failure leaves no record behind for a later save to store after all.
+        instances->pop_back();
+        return fail(saved.error());
+    }
     return instance;
 }
 

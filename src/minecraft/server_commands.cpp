@@ -22,14 +22,22 @@ Result<std::vector<ServerEntry>> add_server(AppState& state, std::string name, s
     auto servers = state.servers.lock();
     entry.id = new_server_id(state.uuids());
     servers->push_back(std::move(entry));
-    if (auto saved = save_servers(state.dirs, *servers); !saved) return error(saved.error());
+    if (auto saved = save_servers(state.dirs, *servers); !saved) {
+        // An answered failure leaves nothing behind for a later save to store after all.
+        servers->pop_back();
+        return error(saved.error());
+    }
     return clone_server_list(*servers);
 }
 
 Result<std::vector<ServerEntry>> remove_server(AppState& state, std::string server_id) {
     auto servers = state.servers.lock();
+    auto before = clone_server_list(*servers);
     std::erase_if(*servers, [&](const ServerEntry& entry) { return entry.id == server_id; });
-    if (auto saved = save_servers(state.dirs, *servers); !saved) return error(saved.error());
+    if (auto saved = save_servers(state.dirs, *servers); !saved) {
+        *servers = std::move(before);  // as for an addition: a failure changes nothing
+        return error(saved.error());
+    }
     return clone_server_list(*servers);
 }
 

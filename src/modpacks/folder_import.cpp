@@ -19,6 +19,7 @@
 #include "model/ids.h"
 #include "modpacks/import_common.h"
 #include "modpacks/import_progress.h"
+#include "platform/folder_copy.h"
 #include "platform/folder_walk.h"
 #include "platform/outside_file.h"
 
@@ -39,9 +40,10 @@ bool is_folder(const std::filesystem::path& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
-// A metadata file's bytes; nothing when it cannot be read, is no regular file (a pipe, a device) or is
-// larger than any metadata can be.
+// A metadata file's bytes; nothing when it cannot be read, is no regular file (a pipe, a device), is
+// larger than any metadata can be, or is a link to something outside the chosen folder.
 std::optional<std::string> read_text(const std::filesystem::path& path) {
+    if (!resolves_inside(path, path.parent_path())) return std::nullopt;
     auto bytes = read_outside_file(path, kMaxMetadataBytes);
     if (!bytes) return std::nullopt;
     return std::move(bytes).value();
@@ -180,16 +182,12 @@ Result<ImportResult> import_instance_folder(AppState& state, std::string folder_
         if (!has_metadata(source)) continue;
         emit_import_progress(state, job_id, detected.label, "Copying", 20 + 14 * k,
                              "Copying " + name + "/...");
-        // Links below the content folder are neither followed nor copied; the folder itself may be one.
-        walk_folder(source, [&](const std::filesystem::path& path, const struct stat& info) {
-            if (!S_ISREG(info.st_mode)) return;
-            auto destination = target / path.lexically_relative(detected.game_dir);
-            std::error_code dir_ec;
-            std::filesystem::create_directories(destination.parent_path(), dir_ec);
-            if (copy_outside_file(path, destination, OutsideLinks::refuse)) ++copied;
-        });
+        // Links below the content folder are neither followed nor copied; the folder itself may be one
+        // when it leads to a folder inside the chosen one. What cannot be read is left out and not counted.
+        copied += copy_regular_files(detected.game_dir, source, target, folder, OnCopyProblem::go_on).count;
     }
-    if (copy_outside_file(detected.game_dir / "options.txt", target / "options.txt", OutsideLinks::refuse))
+    if (resolves_inside(detected.game_dir, folder) &&
+        copy_outside_file(detected.game_dir / "options.txt", target / "options.txt", OutsideLinks::refuse))
         ++copied;
 
     instance.mc_version = detected.mc_version;

@@ -57,7 +57,10 @@ Instance new_imported_instance(AppState& state, std::uint32_t default_ram_mb) {
 Status append_imported_instance(AppState& state, const Instance& instance) {
     auto instances = state.instances.lock();
     instances->push_back(clone_instance(instance));
-    return save_instances(state.dirs, *instances);
+    auto saved = save_instances(state.dirs, *instances);
+    // An answered failure leaves no record behind for a later save to store after all.
+    if (!saved) instances->pop_back();
+    return saved;
 }
 
 std::optional<std::string> json_string_at(const nlohmann::json& value, const char* pointer) {

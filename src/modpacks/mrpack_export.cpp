@@ -56,14 +56,15 @@ FileIdentity identity_of(const std::filesystem::path& path) {
     return {info.st_dev, info.st_ino, true};
 }
 
-// A file read while the archive is written; opened without following links and refused unless it
-// is a regular file, so nothing can swap in a pipe or device behind the walk's back.
+// A file read while the archive is written: the one the walk found (opened without following links, and
+// refused unless it is still that regular file, so nothing can swap in a pipe or device behind the walk's
+// back), read up to the size it had then, so a file another program keeps writing ends where it was found.
 struct FileSource {
     std::string path;
     std::string shown;  // the file as the player knows it, relative to the instance folder
-    zip_uint64_t size = 0;
+    struct stat found {};
     std::string* io_error = nullptr;  // the writer's: the first file error, naming the file
-    int fd = -1;
+    std::optional<OutsideFile> file;
     zip_error_t error;
     void fail(int code, int system_error, const std::string& text = {}) {
         zip_error_set(&error, code, system_error);
@@ -76,40 +77,35 @@ zip_int64_t read_file_source(void* userdata, void* data, zip_uint64_t length, zi
     auto* source = static_cast<FileSource*>(userdata);
     switch (command) {
         case ZIP_SOURCE_OPEN: {
-            auto file = OutsideFile::open(source->path, OutsideLinks::refuse);
+            auto file = OutsideFile::open_found(source->path, source->found);
             if (!file) {
                 source->fail(ZIP_ER_OPEN, EINVAL, file.error());
                 return -1;
             }
-            source->fd = file->release();
+            source->file.emplace(std::move(file).value());
             return 0;
         }
         case ZIP_SOURCE_READ: {
-            for (;;) {
-                auto n = ::read(source->fd, data, length);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) {
-                    source->fail(ZIP_ER_READ, errno);
-                    return -1;
-                }
-                return n;
+            auto n = source->file->read_some(data, static_cast<std::size_t>(length));
+            if (!n) {
+                source->fail(ZIP_ER_READ, EIO, n.error());
+                return -1;
             }
+            return static_cast<zip_int64_t>(*n);
         }
         case ZIP_SOURCE_CLOSE:
-            if (source->fd >= 0) ::close(source->fd);
-            source->fd = -1;
+            source->file.reset();
             return 0;
         case ZIP_SOURCE_STAT: {
             auto* stat = static_cast<zip_stat_t*>(data);
             zip_stat_init(stat);
-            stat->size = source->size;
+            stat->size = static_cast<zip_uint64_t>(source->found.st_size);
             stat->valid |= ZIP_STAT_SIZE;
             return sizeof(zip_stat_t);
         }
         case ZIP_SOURCE_ERROR:
             return zip_error_to_data(&source->error, data, length);
         case ZIP_SOURCE_FREE:
-            if (source->fd >= 0) ::close(source->fd);
             zip_error_fini(&source->error);
             delete source;
             return 0;
@@ -223,8 +219,8 @@ class ArchiveWriter {
     }
 
     Status add_file(const std::string& name, const std::filesystem::path& path, const std::string& shown,
-                    std::uint64_t size) {
-        auto* state = new FileSource{path.string(), shown, size, &io_error_, -1, {}};
+                    const struct stat& found) {
+        auto* state = new FileSource{path.string(), shown, found, &io_error_, std::nullopt, {}};
         zip_error_init(&state->error);
         auto* source = zip_source_function(archive_, &read_file_source, state);
         if (source == nullptr) {
@@ -297,22 +293,28 @@ Result<std::uint64_t> write_mrpack(const DataDirs& dirs, const Instance& instanc
         struct stat info;
         if (::stat(root.c_str(), &info) != 0) continue;
         Status added = ok_status();  // the first failure ends the export
-        walk_folder(root, [&](const std::filesystem::path& path, const struct stat& entry) {
-            // Regular files only: links are not followed, and a pipe would block the export for ever.
-            if (!added || !S_ISREG(entry.st_mode)) return;
-            // The file the archive replaces never goes into it.
-            if (old_output.matches(entry)) return;
-            auto relative = path.lexically_relative(folder);
-            if (relative.empty() || *relative.begin() == "..") return;
-            if (auto refused = unexportable(relative)) {
-                added = error(*refused);
-                return;
-            }
-            added = writer.add_file(entry_name(relative), path, relative.native(),
-                                    static_cast<std::uint64_t>(entry.st_size));
-            if (added) ++count;
-        });
+        WalkLimits limits;
+        limits.within = folder;  // a folder that is a link out of the instance is not exported
+        auto walked = walk_folder(
+            root,
+            [&](const std::filesystem::path& path, const struct stat& entry) {
+                // Regular files only: links are not followed, and a pipe would block the export for ever.
+                if (!added || !S_ISREG(entry.st_mode)) return;
+                // The file the archive replaces never goes into it.
+                if (old_output.matches(entry)) return;
+                auto relative = path.lexically_relative(folder);
+                if (relative.empty() || *relative.begin() == "..") return;
+                if (auto refused = unexportable(relative)) {
+                    added = error(*refused);
+                    return;
+                }
+                added = writer.add_file(entry_name(relative), path, relative.native(), entry);
+                if (added) ++count;
+            },
+            limits);
         if (!added) return error(added.error());
+        // An archive that left out what it could not read would claim a whole instance.
+        if (!walked) return error("Could not read " + walked.error());
     }
     if (auto committed = writer.commit(output, output_path); !committed) return error(committed.error());
     return count;

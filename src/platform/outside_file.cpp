@@ -57,14 +57,29 @@ Result<OutsideFile> OutsideFile::open(const std::filesystem::path& path, Outside
     return OutsideFile(fd, static_cast<std::uint64_t>(info.st_size), std::move(name));
 }
 
+Result<OutsideFile> OutsideFile::open_found(const std::filesystem::path& path, const struct stat& found) {
+    auto file = open(path, OutsideLinks::refuse);
+    if (!file) return file;
+    struct stat info {};
+    if (::fstat(file->fd_, &info) != 0) return error(std::strerror(errno));
+    if (info.st_dev != found.st_dev || info.st_ino != found.st_ino)
+        return error(file->name_ + " changed while it was being read");
+    file->size_ = static_cast<std::uint64_t>(std::max<off_t>(found.st_size, 0));
+    return file;
+}
+
 OutsideFile::OutsideFile(OutsideFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), name_(std::move(other.name_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      size_(other.size_),
+      offset_(other.offset_),
+      name_(std::move(other.name_)) {}
 
 OutsideFile& OutsideFile::operator=(OutsideFile&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = std::exchange(other.fd_, -1);
         size_ = other.size_;
+        offset_ = other.offset_;
         name_ = std::move(other.name_);
     }
     return *this;
@@ -97,6 +112,18 @@ Result<std::string> OutsideFile::read_tail(std::uint64_t limit, bool& cut) {
     return read_range(fd_, start, limit);
 }
 
+Result<std::size_t> OutsideFile::read_some(void* buffer, std::size_t length) {
+    auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - std::min(offset_, size_)));
+    if (want == 0) return std::size_t{0};
+    for (;;) {
+        ssize_t n = ::pread(fd_, buffer, want, static_cast<off_t>(offset_));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return error(std::strerror(errno));
+        offset_ += static_cast<std::uint64_t>(n);
+        return static_cast<std::size_t>(n);
+    }
+}
+
 Result<std::string> read_outside_file(const std::filesystem::path& path, std::uint64_t limit,
                                       OutsideLinks links) {
     auto file = OutsideFile::open(path, links);
@@ -112,33 +139,53 @@ Result<std::string> read_outside_file_tail(const std::filesystem::path& path, st
     return file->read_tail(limit, cut);
 }
 
-bool copy_outside_file(const std::filesystem::path& source, const std::filesystem::path& target,
-                       OutsideLinks links) {
-    auto file = OutsideFile::open(source, links);
-    if (!file) return false;
+namespace {
+
+Status copy_open_file(OutsideFile& file, const std::filesystem::path& target) {
     int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (out < 0) return false;
-    bool ok = true;
+    if (out < 0) return error(std::strerror(errno));
+    Status status = ok_status();
     char buffer[kPiece];
-    for (;;) {
-        auto n = ::read(file->fd(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
+    while (status) {
+        auto n = file.read_some(buffer, sizeof buffer);
+        if (!n) {
+            status = error(n.error());
             break;
         }
-        for (ssize_t done = 0; done < n && ok;) {
-            auto written = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+        if (*n == 0) break;
+        for (std::size_t done = 0; done < *n;) {
+            auto written = ::write(out, buffer + done, *n - done);
             if (written < 0 && errno == EINTR) continue;
-            if (written < 0)
-                ok = false;
-            else
-                done += written;
+            if (written < 0) {
+                status = error(std::strerror(errno));
+                break;
+            }
+            done += static_cast<std::size_t>(written);
         }
-        if (!ok) break;
     }
-    if (::close(out) != 0) ok = false;
-    return ok;
+    if (::close(out) != 0 && status) status = error(std::strerror(errno));
+    return status;
+}
+
+}  // namespace
+
+Status copy_outside_file(const std::filesystem::path& source, const std::filesystem::path& target,
+                         OutsideLinks links) {
+    auto file = OutsideFile::open(source, links);
+    if (!file) return error(file.error());
+    return copy_open_file(*file, target);
+}
+
+Result<bool> copy_found_file(const std::filesystem::path& source, const struct stat& found,
+                             const std::filesystem::path& target) {
+    auto file = OutsideFile::open_found(source, found);
+    if (!file) {
+        struct stat now {};
+        if (::lstat(source.c_str(), &now) != 0 && errno == ENOENT) return false;
+        return error(file.error());
+    }
+    if (auto copied = copy_open_file(*file, target); !copied) return error(copied.error());
+    return true;
 }
 
 }  // namespace vorn

@@ -45,6 +45,7 @@ Result<Instance> set_instance_vorn_visuals(AppState& state, std::string instance
         copy.vorn_visuals = enabled;
         return copy;
     }
+    Instance before = clone_instance(*it);
     it->vorn_visuals = enabled;
     if (loader_changed) {
         it->loader = copy.loader;
@@ -52,7 +53,10 @@ Result<Instance> set_instance_vorn_visuals(AppState& state, std::string instance
     }
     Instance answer = clone_instance(*it);
     auto saved = save_instances(state.dirs, *instances);
-    if (!saved) return error(saved.error());
+    if (!saved) {
+        *it = std::move(before);  // an answered failure leaves the record as it was
+        return error(saved.error());
+    }
     return answer;
 }
 

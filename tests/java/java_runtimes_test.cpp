@@ -229,17 +229,17 @@ TEST_F(JavaDetection, PathsThatLeadToOneFileAreOneRuntime) {
     EXPECT_TRUE(candidates.list[0].managed);
 }
 
-// A folder the walk cannot open for a reason other than a refused permission (here: no descriptor left)
-// is passed over, and the rest of the walk still goes on.
-TEST_F(JavaDetection, AFolderTheWalkCannotOpenIsSkipped) {
+// The walk holds one descriptor at a time: with a single one free it still finds every "java" at any depth.
+TEST_F(JavaDetection, OneFreeDescriptorIsEnoughForTheWalk) {
     std::vector<fs::path> expected;
     for (const char* name : {"java", "JAVA", "Java", "jAVA", "jaVa", "javA", "JaVa", "jAvA"}) {
         expected.push_back(dirs.runtimes / name);
         write_fake_java(expected.back(), java_banner("17"));
     }
-    write_fake_java(dirs.runtimes / "sub" / "java", java_banner("21"));
+    expected.push_back(dirs.runtimes / "sub" / "deeper" / "java");
+    write_fake_java(expected.back(), java_banner("21"));
 
-    // Exactly one more descriptor may be opened: the walk can list its root but open no folder in it.
+    // Exactly one more descriptor may be opened.
     int lowest_free = ::dup(0);
     ASSERT_GE(lowest_free, 0);
     ::close(lowest_free);
@@ -252,7 +252,6 @@ TEST_F(JavaDetection, AFolderTheWalkCannotOpenIsSkipped) {
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
 
     EXPECT_THAT(found, ::testing::UnorderedElementsAreArray(expected));
-    EXPECT_EQ(find_java_files(dirs.runtimes, 5).size(), expected.size() + 1);
 }
 
 class JavaSelection : public JavaDetection {

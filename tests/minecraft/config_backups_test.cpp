@@ -90,16 +90,25 @@ TEST_F(ConfigBackups, OnlyWhatExistsIsBackedUpAndNothingElseIsMade) {
     EXPECT_FALSE(fs::exists(stamp / "config"));
 }
 
-// A folder below "config" that cannot be opened (no descriptor left) leaves out only itself.
-TEST_F(ConfigBackups, AFolderTheWalkCannotOpenIsSkipped) {
+// A deep "config" tree is backed up whole, however few descriptors are left.
+TEST_F(ConfigBackups, ADeepTreeIsBackedUpWholeWithFewDescriptors) {
     for (const char* sub : {"", "a", "b/c"}) testing::make_files_beside_deep_folder(folder / "config" / sub);
     {
-        testing::FewFreeDescriptors few;
+        testing::FewFreeDescriptors few(2);
         backup_configs(dirs, instance, clock);
     }
     EXPECT_EQ(testing::regular_files_below(stamp / "config"),
               testing::regular_files_below(folder / "config"));
-    EXPECT_EQ(testing::regular_files_below(stamp / "config").size(), 30u);
+    EXPECT_EQ(testing::regular_files_below(stamp / "config").size(), 33u);
+}
+
+// A "config" that is a link out of the instance folder is not backed up.
+TEST_F(ConfigBackups, AConfigLinkedOutOfTheInstanceIsNotBackedUp) {
+    write_file(home.path() / "outside" / "secret.txt", "not ours");
+    fs::create_directories(folder);
+    fs::create_directory_symlink(home.path() / "outside", folder / "config");
+    backup_configs(dirs, instance, clock);
+    EXPECT_FALSE(fs::exists(stamp / "config"));
 }
 
 }  // namespace

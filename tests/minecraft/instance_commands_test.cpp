@@ -11,9 +11,10 @@
 
 #include "lib/app_state.h"
 #include "lib/instance_jobs.h"
-#include "model/json_io.h"
-#include "platform/work_folder.h"
 #include "minecraft/instance_harness.h"
+#include "model/json_io.h"
+#include "platform/folder_walk.h"
+#include "platform/work_folder.h"
 #include "support/core_fixture.h"
 #include "support/eventually.h"
 #include "support/fake_platform.h"
@@ -116,21 +117,22 @@ TEST(InstanceCommandsInProcess, DeletionIsRefusedWhileALaunchPrepares) {
 TEST(InstanceCommandsInProcess, AFailedSaveAnswersItsTextAndTheChangeStaysInMemory) {
     Fixture x;
     x.break_saves();
+    const std::string name = x.in_memory().front().name;
     auto edited = x.in_memory().front();
     edited.name = "";
     auto update = x.f.call("update_instance", json{{"updated", json::parse(to_compact_json(edited))}}.dump());
     EXPECT_EQ(update.body, "Is a directory");
-    EXPECT_EQ(x.in_memory().front().name, "");
+    EXPECT_EQ(x.in_memory().front().name, name);  // an update that failed changes nothing
 
     auto duplicate = x.f.call("duplicate_instance", R"({"instanceId":"vorn-default"})");
     EXPECT_EQ(duplicate.body, "Is a directory");
     ASSERT_EQ(x.in_memory().size(), 2u);
-    EXPECT_EQ(x.in_memory().back().name, " Copy");
+    EXPECT_EQ(x.in_memory().back().name, name + " Copy");
 
     auto removed = x.f.call("delete_instance", R"({"instanceId":"vorn-default","deleteFiles":false})");
     EXPECT_EQ(removed.body, "Is a directory");
     ASSERT_EQ(x.in_memory().size(), 1u);
-    EXPECT_EQ(x.in_memory().front().name, " Copy");
+    EXPECT_EQ(x.in_memory().front().name, name + " Copy");
 
     // An unknown id saves nothing; the next save that works writes everything memory holds.
     fs::remove(x.f.root() / "instances.json");
@@ -141,7 +143,7 @@ TEST(InstanceCommandsInProcess, AFailedSaveAnswersItsTextAndTheChangeStaysInMemo
     ASSERT_TRUE(x.f.call("update_instance", json{{"updated", json::parse(to_compact_json(copy))}}.dump()).ok);
     auto stored = json::parse(read_file(x.f.root() / "instances.json"));
     ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0]["name"], " Copy");
+    EXPECT_EQ(stored[0]["name"], name + " Copy");
     EXPECT_EQ(stored[0]["summary"], "saved");
 }
 
@@ -189,9 +191,9 @@ TEST(InstanceCommandsInProcess, OpenFolderJoinsTheSubFolderSafely) {
     EXPECT_EQ(x.f.call("open_instance_folder", R"({"instanceId":"vorn-default"})").body, "No such file or directory");
 }
 
-// A folder the copy's walk cannot open (no descriptor left) leaves out only itself: every other file of
-// the four folders is copied.
-TEST(InstanceCommandsInProcess, DuplicationSkipsAFolderItCannotOpen) {
+// Deep folders are copied whole however few descriptors are left: every file of the four folders, the
+// ones at the bottom of each deep folder included.
+TEST(InstanceCommandsInProcess, DuplicationCopiesDeepFoldersWholeWithFewDescriptors) {
     Fixture x;
     std::set<std::string> expected;
     for (const char* name : {"mods", "config", "resourcepacks", "shaderpacks"}) {
@@ -200,7 +202,7 @@ TEST(InstanceCommandsInProcess, DuplicationSkipsAFolderItCannotOpen) {
     }
     Result<Instance> copy = error("not run");
     {
-        testing::FewFreeDescriptors few;
+        testing::FewFreeDescriptors few(3);
         copy = duplicate_instance(x.f.state(), "vorn-default");
     }
     ASSERT_TRUE(copy) << copy.error();
@@ -373,6 +375,29 @@ TEST(InstanceCommandsInProcess, ADeletionThatLeavesFilesSaysWhatIsLeft) {
     EXPECT_TRUE(x.in_memory().empty());
     EXPECT_EQ(json::parse(read_file(x.f.root() / "instances.json")), json::array());
     EXPECT_TRUE(fs::exists(x.folder));
+}
+
+// A duplicate copies every file or fails, naming what it could not copy; content folders that are links
+// lead only inside the instance (one to a folder elsewhere, here the system's own, is not entered).
+TEST(InstanceCommandsInProcess, DuplicationCopiesAllOrFailsAndStaysInside) {
+    Fixture x;
+    write_file(x.folder / "mods" / "a.jar", "a");
+    write_file(x.folder / "kept" / "k.toml", "k");
+    fs::create_directory_symlink(x.folder / "kept", x.folder / "config");
+    fs::create_directory_symlink("/proc/self", x.folder / "resourcepacks");
+    write_file(x.f.root() / "outside" / "o.zip", "o");
+    fs::create_directory_symlink(x.f.root() / "outside", x.folder / "shaderpacks");
+    auto copy = duplicate_instance(x.f.state(), "vorn-default");
+    ASSERT_TRUE(copy) << copy.error();
+    EXPECT_EQ(testing::regular_files_below(x.f.root() / "instances" / copy->folder_name),
+              (std::set<std::string>{"mods/a.jar", "config/k.toml"}));
+
+    testing::write_file(testing::make_deep_folder(x.folder / "mods", kWalkDepthCeiling + 1) / "f.jar", "x");
+    auto failed = duplicate_instance(x.f.state(), "vorn-default");
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().starts_with("Could not copy mods/deep/d0/d1/")) << failed.error();
+    EXPECT_TRUE(failed.error().ends_with(": folders nested more than 256 deep")) << failed.error();
+    EXPECT_EQ(x.in_memory().size(), 2u);  // the source and the first copy
 }
 
 // --- end to end ---

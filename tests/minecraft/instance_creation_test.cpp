@@ -160,23 +160,23 @@ TEST_F(CreateInstance, SimultaneousCreationsOfOneNameGetTheirOwnFolders) {
     EXPECT_EQ(stored_instances().size(), 6u);
 }
 
-TEST(CreateInstanceSave, AFailedSaveAnswersItsTextAndKeepsTheRecordForTheNextSave) {
+// A creation whose save fails has made nothing: no record that a later save would store after all, and no
+// folder.
+TEST(CreateInstanceSave, AFailedSaveAnswersItsTextAndLeavesNothing) {
     testing::CoreFixture f;
     fs::remove(f.root() / "instances.json");
     fs::create_directory(f.root() / "instances.json");
-    auto reply = f.call("create_instance", input("Kept").dump());
+    auto reply = f.call("create_instance", input("Lost").dump());
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.body, "Is a directory");
-    EXPECT_EQ(f.state().instances.lock()->back().name, "Kept");
-    EXPECT_TRUE(fs::is_directory(f.root() / "instances" / "Kept" / "mods"));
+    EXPECT_EQ(f.state().instances.lock()->size(), 1u);
+    EXPECT_FALSE(fs::exists(f.root() / "instances" / "Lost"));
 
     fs::remove(f.root() / "instances.json");
     ASSERT_TRUE(f.call("create_instance", input("Next").dump()).ok);
     auto stored = json::parse(testing::read_file(f.root() / "instances.json"));
-    ASSERT_EQ(stored.size(), 3u);
-    EXPECT_EQ(stored[1]["name"], "Kept");
-    EXPECT_EQ(stored[1]["createdAt"], "2026-03-01T12:00:00+00:00");
-    EXPECT_EQ(stored[1]["id"], "inst-00000000-0");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1]["name"], "Next");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// Saved servers end to end through the harness, and their memory-first save in process.
+// Saved servers end to end through the harness, and a failed save in process.
 #include <regex>
 
 #include "lib/app_state.h"
 #include "minecraft/instance_harness.h"
+#include "model/json_io.h"
 #include "support/core_fixture.h"
 
 namespace vorn {
@@ -67,25 +68,22 @@ TEST_F(ServerCommands, RemovalTakesEveryEntryWithTheIdAndSavesAlways) {
     EXPECT_EQ(json::parse(rewritten), left);
 }
 
-TEST(ServerCommandsSave, AFailedSaveAnswersItsTextAndTheChangeStaysInMemory) {
+// A failed save answers its text and changes nothing: the next save that works stores none of it.
+TEST(ServerCommandsSave, AFailedSaveAnswersItsTextAndChangesNothing) {
     testing::CoreFixture f;
+    const auto before = clone_server_list(*f.state().servers.lock());
     fs::remove(f.root() / "servers.json");
     fs::create_directory(f.root() / "servers.json");
-    auto added = f.call("add_server", R"({"name":"Kept","address":"kept.net","description":""})");
+    auto added = f.call("add_server", R"({"name":"Lost","address":"lost.net","description":""})");
     EXPECT_EQ(added.body, "Is a directory");
     auto removed = f.call("remove_server", R"({"serverId":"srv-hypixel"})");
     EXPECT_EQ(removed.body, "Is a directory");
-    {
-        auto servers = f.state().servers.lock();
-        ASSERT_EQ(servers->size(), 3u);
-        EXPECT_EQ(servers->back().name, "Kept");
-        EXPECT_EQ(servers->front().id, "srv-mccisland");
-    }
+    EXPECT_EQ(to_compact_json(*f.state().servers.lock()), to_compact_json(before));
+
     fs::remove(f.root() / "servers.json");
     ASSERT_TRUE(f.call("remove_server", R"({"serverId":"srv-none"})").ok);
     auto stored = json::parse(testing::read_file(f.root() / "servers.json"));
-    ASSERT_EQ(stored.size(), 3u);
-    EXPECT_EQ(stored[2]["name"], "Kept");
+    EXPECT_EQ(stored, json::parse(to_compact_json(before)));
 }
 
 }  // namespace

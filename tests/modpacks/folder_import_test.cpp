@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <set>
 
 #include "modpack_fixture.h"
 #include "support/outside_file_fixtures.h"
@@ -223,22 +224,40 @@ TEST_F(FolderImport, SpecialMetadataFilesReadAsUnreadable) {
     }
 }
 
-// A folder the walk cannot enter (here: for want of descriptors) is skipped; the files listed after it are
-// still copied.
-TEST_F(FolderImport, AnUnreadableFolderDoesNotEndTheCopy) {
+// A deep folder is copied whole however few descriptors are left, the file at its bottom included.
+TEST_F(FolderImport, ADeepFolderIsCopiedWholeWithFewDescriptors) {
     std::vector<std::pair<std::string, std::string>> files;
     for (int i = 0; i < 20; ++i) files.push_back({"mods/m" + std::to_string(i) + ".jar", "x"});
     files.push_back({"mmc-pack.json", R"({"components":[{"uid":"net.minecraftforge","version":"47.2.0"}]})"});
     files.push_back({"instance.cfg", "name=Deep"});
     auto source = folder("Deep", files);
-    make_deep_folder(source / "mods");
+    write_file(make_deep_folder(source / "mods") / "bottom.jar", "x");
     std::optional<Result<ImportResult>> result;
     {
-        FewFreeDescriptors few;
+        FewFreeDescriptors few(3);
         result = import_instance_folder(state(), source.string());
     }
     ASSERT_TRUE(*result) << result->error();
-    EXPECT_EQ((*result)->files_downloaded, 20u);
+    EXPECT_EQ((*result)->files_downloaded, 21u);
+}
+
+// A content folder (or a metadata file) that is a link is followed only when it leads inside the chosen
+// folder: one to the system's own files or to another folder is not entered, and nothing of it is copied.
+TEST_F(FolderImport, LinksLeadingOutOfTheFolderAreNotEntered) {
+    write_file(home_.path() / "elsewhere" / "secret.txt", "not ours");
+    write_file(home_.path() / "elsewhere" / "instance.cfg", "name=Elsewhere");
+    auto source = folder("Linked", {{"mods/a.jar", "a"}, {"kept/k.zip", "k"}});
+    std::filesystem::create_directory_symlink("/proc/self", source / "config");
+    std::filesystem::create_directory_symlink(home_.path() / "elsewhere", source / "saves");
+    std::filesystem::create_directory_symlink(source / "kept", source / "resourcepacks");
+    std::filesystem::create_symlink(home_.path() / "elsewhere" / "instance.cfg", source / "instance.cfg");
+
+    auto result = import_instance_folder(state(), source.string());
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->instance.name, "Linked");
+    EXPECT_EQ(regular_files_below(dirs_.instances / result->instance.folder_name),
+              (std::set<std::string>{"mods/a.jar", "resourcepacks/k.zip"}));
+    EXPECT_EQ(result->files_downloaded, 2u);
 }
 
 TEST_F(FolderImport, NotAFolder) {

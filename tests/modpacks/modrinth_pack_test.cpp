@@ -191,7 +191,8 @@ TEST_F(ModrinthPack, NoDownloadIsLeftBehind) {
     EXPECT_EQ(stored_instances().size(), 1u);
 }
 
-TEST_F(ModrinthPack, AFailedSaveIsTheErrorAndKeepsTheRecordInMemory) {
+// A failed save is the answer, and leaves no record that a later save would store after all.
+TEST_F(ModrinthPack, AFailedSaveIsTheErrorAndLeavesNoRecord) {
     pack_project("P", {{"title", "Pack Title"}}, pack_bytes(index));
     Platform platform;
     platform.folders = home.folders();
@@ -210,9 +211,8 @@ TEST_F(ModrinthPack, AFailedSaveIsTheErrorAndKeepsTheRecordInMemory) {
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.body, "Is a directory");
     auto instances = core->state->instances.lock();
-    ASSERT_EQ(instances->size(), 2u);
-    EXPECT_EQ(instances->back().name, "Index Name");
-    EXPECT_EQ(instances->back().source_id, "P");
+    ASSERT_EQ(instances->size(), 1u);
+    EXPECT_NE(instances->back().source_id, "P");
 }
 
 }  // namespace

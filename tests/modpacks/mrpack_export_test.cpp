@@ -3,24 +3,30 @@
 #include "modpacks/mrpack_export.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "lib/instance_dirs.h"
 #include "modpack_fixture.h"
 #include "modpacks/mrpack_format.h"
 #include "modpacks/mrpack_import.h"
+#include "platform/folder_walk.h"
 #include "platform/unique_fd.h"
 #include "support/file_size_limit.h"
 #include "support/outside_file_fixtures.h"
@@ -227,22 +233,64 @@ TEST_F(MrpackExport, TheOutputIsReplacedOnlyWhenWhole) {
     EXPECT_EQ(mods, (std::vector<std::string>{"a.jar", "pack.mrpack"}));
 }
 
-// A folder the walk cannot enter (here: for want of descriptors) is left out; the files listed after it
-// still go into the archive.
-TEST_F(MrpackExport, AnUnreadableFolderDoesNotEndTheWalk) {
+// A deep folder goes into the archive whole however few descriptors are left.
+TEST_F(MrpackExport, ADeepFolderIsExportedWholeWithFewDescriptors) {
     auto i = instance("Deep");
     for (int n = 0; n < 20; ++n) put(i, "mods/m" + std::to_string(n) + ".jar", "x");
-    make_deep_folder(instance_dir(dirs_, i.folder_name) / "mods");
+    write_file(make_deep_folder(instance_dir(dirs_, i.folder_name) / "mods") / "bottom.jar", "x");
     auto out = scratch("deep.mrpack");
     std::filesystem::create_directories(out.parent_path());
     std::optional<Result<std::uint64_t>> count;
     {
-        FewFreeDescriptors few;
+        FewFreeDescriptors few;  // the archive writer keeps a few of its own
         count = write_mrpack(dirs_, i, out.string());
     }
     ASSERT_TRUE(*count) << count->error();
-    EXPECT_EQ(**count, 20u);
-    EXPECT_EQ(list_zip(out).entries.size(), 21u);
+    EXPECT_EQ(**count, 21u);
+    EXPECT_EQ(list_zip(out).entries.size(), 22u);
+}
+
+// A file that another program keeps writing goes in as it was when the walk found it: here it grows the
+// moment the archive writer opens it. Content folders that are links out of the instance are not entered,
+// and a folder the walk cannot read whole fails the export instead of leaving files out.
+TEST_F(MrpackExport, FilesGoInAsFoundAndOnlyFromInsideTheInstance) {
+    auto i = instance("Growing");
+    const auto folder = instance_dir(dirs_, i.folder_name);
+    std::string found(4 << 20, '\0');
+    std::uint32_t seed = 1;
+    for (auto& c : found) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+    put(i, "mods/growing.log", found);
+    write_file(home_.path() / "elsewhere" / "secret.txt", "not ours");
+    std::filesystem::create_directory_symlink(home_.path() / "elsewhere", folder / "config");
+    std::filesystem::create_directory_symlink("/proc/self", folder / "shaderpacks");
+
+    const auto growing = folder / "mods" / "growing.log";
+    int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, growing.c_str(), IN_OPEN), 0);
+    std::thread writer([&] {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 60'000) == 1)
+            std::ofstream(growing, std::ios::app) << std::string(1 << 20, 'b');
+    });
+    auto out = scratch("growing.mrpack");
+    std::filesystem::create_directories(out.parent_path());
+    auto count = write_mrpack(dirs_, i, out.string());
+    writer.join();
+    ::close(watch);
+    ASSERT_TRUE(count) << count.error();
+    EXPECT_EQ(*count, 1u);
+    auto listing = list_zip(out);
+    ASSERT_EQ(listing.entries.size(), 2u);
+    EXPECT_EQ(listing.entries[1].name, "overrides/mods/growing.log");
+    EXPECT_TRUE(listing.entries[1].data == found) << listing.entries[1].data.size();
+    EXPECT_EQ(std::filesystem::file_size(growing), found.size() + (1u << 20));
+
+    write_file(make_deep_folder(folder / "mods", kWalkDepthCeiling + 1) / "f.jar", "x");
+    auto refused = write_mrpack(dirs_, i, scratch("refused.mrpack").string());
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with("Could not read mods/deep/d0/d1/")) << refused.error();
+    EXPECT_FALSE(std::filesystem::exists(scratch("refused.mrpack")));
 }
 
 // The temporary file's name is short whatever the output's, so every name the file system allows works.

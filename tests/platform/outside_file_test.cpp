@@ -1,6 +1,9 @@
 #include "platform/outside_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "support/outside_file_fixtures.h"
 #include "support/temp_home.h"
@@ -72,6 +75,73 @@ TEST(OutsideFile, RefusesPipesDevicesAndFoldersAtOnce) {
     auto missing = OutsideFile::open(home.path() / "missing");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "No such file or directory");
+}
+
+// A file a walk found is copied as it was found: up to the size it had then (a file that grows meanwhile is
+// cut there), and only while it is still that regular file. A file gone since is nothing to copy.
+TEST(OutsideFile, AFoundFileIsCopiedAsItWasFound) {
+    TempHome home;
+    const auto dir = home.path();
+    auto found_now = [](const std::filesystem::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+        return info;
+    };
+    testing::write_file(dir / "grows.log", "0123456789");
+    const auto grows = found_now(dir / "grows.log");
+    testing::write_file(dir / "grows.log", "0123456789 and much more written since");
+    auto copied = copy_found_file(dir / "grows.log", grows, dir / "copy.log");
+    ASSERT_TRUE(copied) << copied.error();
+    EXPECT_TRUE(*copied);
+    EXPECT_EQ(testing::read_file(dir / "copy.log"), "0123456789");
+
+    // Replaced by another file, by a pipe, or by a link to an endless device: refused at once.
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> replace;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"other.jar",
+         [&](const std::filesystem::path& path) {
+             testing::write_file(dir / "new.jar", "new");  // made while the old one lives: another inode
+             std::filesystem::rename(dir / "new.jar", path);
+         },
+         "other.jar changed while it was being read"},
+        {"pipe.jar",
+         [](const std::filesystem::path& path) {
+             std::filesystem::remove(path);
+             testing::make_fifo(path);
+         },
+         "pipe.jar is not a regular file"},
+        {"zero.jar",
+         [](const std::filesystem::path& path) {
+             std::filesystem::remove(path);
+             testing::link_to_zero_device(path);
+         },
+         "Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        const auto path = dir / c.name;
+        testing::write_file(path, "old");
+        const auto found = found_now(path);
+        c.replace(path);
+        bool answered = testing::answers_within(
+            [&] {
+                auto refused = copy_found_file(path, found, dir / "target");
+                ASSERT_FALSE(refused) << c.name;
+                EXPECT_EQ(refused.error(), c.message);
+            },
+            {path});
+        EXPECT_TRUE(answered) << c.name;
+    }
+
+    testing::write_file(dir / "gone.jar", "x");
+    const auto gone = found_now(dir / "gone.jar");
+    std::filesystem::remove(dir / "gone.jar");
+    auto nothing = copy_found_file(dir / "gone.jar", gone, dir / "target");
+    ASSERT_TRUE(nothing) << nothing.error();
+    EXPECT_FALSE(*nothing);
 }
 
 }  // namespace

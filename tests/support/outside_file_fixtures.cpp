@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <future>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -24,10 +25,19 @@ void link_to_zero_device(const std::filesystem::path& path) {
     std::filesystem::create_symlink("/dev/zero", path);
 }
 
-void make_deep_folder(const std::filesystem::path& parent, int depth) {
+std::filesystem::path make_deep_folder(const std::filesystem::path& parent, int depth) {
     auto path = parent / "deep";
-    for (int i = 0; i < depth; ++i) path /= "d";
     std::filesystem::create_directories(path);
+    for (int i = 0; i < depth; ++i) {
+        // Empty folders beside each level: a listing that is still open when the walk goes down stays open
+        // (were "d" alone, or last, an iterator would be at its end and closed already).
+        const std::string down = "d" + std::to_string(i);  // names that vary, so their listing order does too
+        for (const std::string sibling :
+             {down, std::string("a"), std::string("b"), std::string("e"), std::string("f")})
+            std::filesystem::create_directory(path / sibling);
+        path /= down;
+    }
+    return path;
 }
 
 std::vector<std::filesystem::path> make_files_beside_deep_folder(const std::filesystem::path& folder,
@@ -37,7 +47,8 @@ std::vector<std::filesystem::path> make_files_beside_deep_folder(const std::file
         files.push_back(folder / ("f" + std::to_string(i)));
         write_file(files.back(), std::string(size, 'x'));
     }
-    make_deep_folder(folder);
+    files.push_back(make_deep_folder(folder) / "bottom");
+    write_file(files.back(), std::string(size, 'x'));
     return files;
 }
 
@@ -54,12 +65,20 @@ FewFreeDescriptors::FewFreeDescriptors(int free) {
     struct rlimit limit {};
     ::getrlimit(RLIMIT_NOFILE, &limit);
     old_soft_ = limit.rlim_cur;
-    // New descriptors take the lowest free numbers, so the limit leaves `free` of them above the open ones.
-    int open = 0;
+    // New descriptors take the lowest free numbers, and only numbers below the limit: the limit is set just
+    // past the `free` lowest numbers not in use (open ones may leave gaps).
+    std::set<int> open;
     for (auto it = std::filesystem::directory_iterator("/proc/self/fd");
          it != std::filesystem::directory_iterator(); ++it)
-        ++open;
-    limit.rlim_cur = static_cast<rlim_t>(open + free);
+        open.insert(std::stoi(it->path().filename().string()));
+    int number = 0;
+    for (int left = free;; ++number) {
+        // The listing's own descriptor is closed by now.
+        const bool in_use = open.count(number) != 0 && ::fcntl(number, F_GETFD) != -1;
+        if (in_use) continue;
+        if (left-- == 0) break;
+    }
+    limit.rlim_cur = static_cast<rlim_t>(number);
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) throw std::runtime_error("setrlimit failed");
 }
 

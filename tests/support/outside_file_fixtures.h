@@ -15,21 +15,22 @@ void make_fifo(const std::filesystem::path& path);
 // A symbolic link at `path` to the zero device (parents created).
 void link_to_zero_device(const std::filesystem::path& path);
 
-// A chain of `depth` nested folders at `parent`/"deep", deeper than a walk can hold open under a
-// `FewFreeDescriptors` limit.
-void make_deep_folder(const std::filesystem::path& parent, int depth = 64);
+// A chain of `depth` nested folders "d0", "d1", ... at `parent`/"deep", each level with empty folders beside
+// it, deeper than a walk that held a descriptor per level could hold open under a `FewFreeDescriptors` limit.
+// Answers the deepest folder.
+std::filesystem::path make_deep_folder(const std::filesystem::path& parent, int depth = 64);
 
-// `count` files of `size` bytes ("f0", "f1", ...) beside a deep folder in `folder`: under
-// `FewFreeDescriptors` a walk that ends at its first error misses those listed after the deep folder. Answers
-// their paths.
+// `count` files of `size` bytes ("f0", "f1", ...) beside a deep folder in `folder`, and one more,
+// "bottom", of `size` bytes at the deep folder's bottom. Answers the paths of all of them.
 std::vector<std::filesystem::path> make_files_beside_deep_folder(const std::filesystem::path& folder,
                                                                  int count = 10, std::size_t size = 1);
 
 // The regular files at any depth below `root`, relative to it and "/"-separated.
 std::set<std::string> regular_files_below(const std::filesystem::path& root);
 
-// While it lives, the process may open only `free` more descriptors than it holds now, so a walk into a
-// deep folder fails part-way (EMFILE): an error other than a refused permission, which root cannot dodge.
+// While it lives, the process may open only `free` more descriptors than it holds now, so code that holds
+// one descriptor per level of a deep folder fails part-way (EMFILE), and with none free every open fails:
+// an error other than a refused permission, which root cannot dodge.
 class FewFreeDescriptors {
   public:
     explicit FewFreeDescriptors(int free = 16);
