@@ -9,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 #include <tuple>
+#include <utility>
 
 #include "base/utf8.h"
 #include "lib/app_state.h"
@@ -169,11 +170,11 @@ Result<ImportResult> import_instance_folder(AppState& state, std::string folder_
 
     Instance instance = new_imported_instance(state, default_ram_mb);
     instance.name = detected.name;
-    instance.folder_name = unique_instance_folder(state.dirs, detected.name, state.uuids());
-    const auto target = instance_dir(state.dirs, instance.folder_name);
-    std::error_code ec;
-    std::filesystem::create_directories(target, ec);
-    if (ec) return error(ec.message());
+    // The copy is made in a held work folder and takes its instance folder's name only when complete, so
+    // an interrupted or failed import leaves no half copy that no record names.
+    auto work = make_import_work_folder(state.dirs);
+    if (!work) return error(work.error());
+    const auto target = work->path();
 
     std::uint64_t copied = 0;
     for (std::uint32_t k = 0; k < kContentFolders.size(); ++k) {
@@ -198,6 +199,11 @@ Result<ImportResult> import_instance_folder(AppState& state, std::string folder_
                     : detected.label == "modrinth" ? "modrinth"
                                                    : "vorn";
     instance.summary = "Imported instance folder (" + std::to_string(copied) + " files copied)";
+
+    auto placed = place_new_instance_folder(state.dirs, target, detected.name, state.uuids());
+    if (!placed) return error(placed.error());
+    work->keep();
+    instance.folder_name = std::move(*placed);
 
     emit_import_progress(state, job_id, detected.label, "Done", 100,
                          detected.name + " ready (" + std::to_string(copied) + " files)");

@@ -234,7 +234,8 @@ TEST_F(FolderImport, ADeepFolderIsCopiedWholeWithFewDescriptors) {
     write_file(make_deep_folder(source / "mods") / "bottom.jar", "x");
     std::optional<Result<ImportResult>> result;
     {
-        FewFreeDescriptors few(3);
+        // One for the walk, one each for the file read and the file written, one for the held work folder.
+        FewFreeDescriptors few(4);
         result = import_instance_folder(state(), source.string());
     }
     ASSERT_TRUE(*result) << result->error();
@@ -258,6 +259,17 @@ TEST_F(FolderImport, LinksLeadingOutOfTheFolderAreNotEntered) {
     EXPECT_EQ(regular_files_below(dirs_.instances / result->instance.folder_name),
               (std::set<std::string>{"mods/a.jar", "resourcepacks/k.zip"}));
     EXPECT_EQ(result->files_downloaded, 2u);
+}
+
+// The copy is made in a work folder named as such and placed whole; what an interrupted import left
+// there goes with the next import.
+TEST_F(FolderImport, TheCopyIsPlacedWholeAndAnInterruptedOnesWorkGoesWithTheNext) {
+    write_file(dirs_.instances / ".import~partial-Ab12Cd" / "mods" / "half.jar", "half");
+    auto source = folder("Placed", {{"mods/a.jar", "a"}, {"instance.cfg", "name=Placed"}});
+    auto result = import_instance_folder(state(), source.string());
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(instance_folders(), std::vector<std::filesystem::path>{dirs_.instances / "Placed"});
+    EXPECT_EQ(regular_files_below(dirs_.instances), (std::set<std::string>{"Placed/mods/a.jar"}));
 }
 
 TEST_F(FolderImport, NotAFolder) {
