@@ -13,23 +13,13 @@
 #include <vector>
 
 #include "platform/unique_fd.h"
+#include "platform/write_all.h"
 
 namespace vorn {
 namespace {
 
 std::string errno_text(int err) { return std::strerror(err); }
 
-Status write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return error(errno_text(errno));
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return ok_status();
-}
 
 std::string utc_stamp(const Clock& clock) {
     std::time_t t = std::chrono::system_clock::to_time_t(clock.now());

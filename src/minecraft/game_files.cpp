@@ -20,6 +20,7 @@
 #include "minecraft/library_rules.h"
 #include "platform/host.h"
 #include "platform/outside_file.h"
+#include "platform/write_all.h"
 
 namespace vorn {
 namespace fs = std::filesystem;
@@ -51,15 +52,6 @@ private:
     std::set<std::string> seen_;
 };
 
-Status write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return error(std::strerror(errno));
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return ok_status();
-}
 
 bool usable_native_classifier(const std::string& name, const nlohmann::json& value) {
     return name.starts_with(host::natives_classifier) && name.find("-arm") == std::string::npos && value.is_object() &&

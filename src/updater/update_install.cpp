@@ -23,6 +23,7 @@
 #include "platform/executable_path.h"
 #include "platform/own_files.h"
 #include "platform/work_folder.h"
+#include "platform/write_all.h"
 #include "updater/self_replace.h"
 #include "updater/update_check.h"
 #include "visuals/visuals_archives.h"
@@ -81,15 +82,7 @@ class StagingFile {
         if (::fchmod(fd_, kOwnFileMode) != 0) return error(std::strerror(errno));
         return ok_status();
     }
-    Status write(std::string_view data) {
-        while (!data.empty()) {
-            ssize_t n = ::write(fd_, data.data(), data.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return error(std::strerror(errno));
-            data.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return ok_status();
-    }
+    Status write(std::string_view data) { return write_all(fd_, data); }
     Status close() {
         int fd = fd_;
         fd_ = -1;
