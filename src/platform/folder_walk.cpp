@@ -102,18 +102,25 @@ class Walk {
 
     // Opens a folder met below the root: never through a link, and only when it is still the folder found.
     std::optional<std::vector<Entry>> open_below(const fs::path& path, const struct stat& found) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        return open_listing(path, O_NOFOLLOW, path, found);
+    }
+
+    // The listing of the folder opened at `open_path` (reported as `shown`), only when it is still the
+    // folder `found` describes.
+    std::optional<std::vector<Entry>> open_listing(const fs::path& open_path, int extra_flags,
+                                                   const fs::path& shown, const struct stat& found) {
+        int fd = ::open(open_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra_flags);
         if (fd < 0) {
-            if (!gone(errno)) note(path, std::strerror(errno));
+            if (!gone(errno)) note(shown, std::strerror(errno));
             return std::nullopt;
         }
         struct stat info {};
         if (::fstat(fd, &info) != 0 || !same_file(info, found)) {
-            note(path, "changed while it was being read");
+            note(shown, "changed while it was being read");
             ::close(fd);
             return std::nullopt;
         }
-        return read_listing(fd, path);
+        return read_listing(fd, shown);
     }
 
     // The root's listing, or nothing when it is missing, no folder, or leads out of `within`.
@@ -124,7 +131,7 @@ class Walk {
         }
         if (!S_ISDIR(found.st_mode)) return std::nullopt;
         fs::path open_path = root_;
-        int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+        int flags = 0;
         if (!limits_.within.empty()) {
             auto real = resolved(root_);
             auto boundary = resolved(limits_.within);
@@ -132,20 +139,9 @@ class Walk {
             if (!inside(*real, *boundary)) return std::nullopt;
             // Links resolved: nothing on the way may turn into one now.
             open_path = *real;
-            flags |= O_NOFOLLOW;
+            flags = O_NOFOLLOW;
         }
-        int fd = ::open(open_path.c_str(), flags);
-        if (fd < 0) {
-            if (!gone(errno)) note(root_, std::strerror(errno));
-            return std::nullopt;
-        }
-        struct stat info {};
-        if (::fstat(fd, &info) != 0 || !same_file(info, found)) {
-            note(root_, "changed while it was being read");
-            ::close(fd);
-            return std::nullopt;
-        }
-        return read_listing(fd, root_);
+        return open_listing(open_path, flags, root_, found);
     }
 
     std::optional<fs::path> resolved(const fs::path& path) {
