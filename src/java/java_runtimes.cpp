@@ -62,7 +62,7 @@ std::vector<fs::path> java_files_below(const fs::path& root, int max_depth,
         [&](const fs::path& path, const struct stat&) {
             if (ascii_iequals(path.filename().native(), host::java_executable)) found.push_back(path);
         },
-        WalkLimits{max_depth, std::move(enter), {}});
+        WalkLimits{max_depth, std::move(enter), {}, {}});
     return found;
 }
 

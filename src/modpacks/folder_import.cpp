@@ -29,6 +29,7 @@ namespace {
 
 constexpr std::array<const char*, 5> kContentFolders{"mods", "config", "resourcepacks", "shaderpacks",
                                                      "saves"};
+constexpr const char* kLeadsOutside = "it leads outside the imported folder";
 
 // Has file-system metadata (links followed).
 bool has_metadata(const std::filesystem::path& path) {
@@ -176,6 +177,9 @@ Result<ImportResult> import_instance_folder(AppState& state, std::string folder_
     if (!work) return error(work.error());
     const auto target = work->path();
 
+    // Whatever cannot be copied is left out and named in the warnings, so the player knows to keep the
+    // original; everything else is still copied.
+    LeftOut left_out(folder);
     std::uint64_t copied = 0;
     for (std::uint32_t k = 0; k < kContentFolders.size(); ++k) {
         const std::string name = kContentFolders[k];
@@ -184,12 +188,23 @@ Result<ImportResult> import_instance_folder(AppState& state, std::string folder_
         emit_import_progress(state, job_id, detected.label, "Copying", 20 + 14 * k,
                              "Copying " + name + "/...");
         // Links below the content folder are neither followed nor copied; the folder itself may be one
-        // when it leads to a folder inside the chosen one. What cannot be read is left out and not counted.
-        copied += copy_regular_files(detected.game_dir, source, target, folder, OnCopyProblem::go_on).count;
+        // when it leads to a folder inside the chosen one.
+        if (!resolves_inside(source, folder)) {
+            left_out.skipped(source, kLeadsOutside);
+        } else if (!is_folder(source)) {
+            left_out.skipped(source, "it is not a folder");
+        } else {
+            copied +=
+                copy_regular_files(detected.game_dir, source, target, folder, OnCopyProblem::go_on, &left_out)
+                    .count;
+        }
     }
-    if (resolves_inside(detected.game_dir, folder) &&
-        copy_outside_file(detected.game_dir / "options.txt", target / "options.txt", OutsideLinks::refuse))
-        ++copied;
+    const auto options = detected.game_dir / "options.txt";
+    if (!resolves_inside(detected.game_dir, folder)) {
+        if (has_metadata(options)) left_out.skipped(options, kLeadsOutside);
+    } else {
+        copied += copy_single_file(options, target / "options.txt", &left_out).count;
+    }
 
     instance.mc_version = detected.mc_version;
     instance.loader = detected.loader;
@@ -208,7 +223,7 @@ Result<ImportResult> import_instance_folder(AppState& state, std::string folder_
     emit_import_progress(state, job_id, detected.label, "Done", 100,
                          detected.name + " ready (" + std::to_string(copied) + " files)");
     if (auto saved = append_imported_instance(state, instance); !saved) return error(saved.error());
-    return ImportResult{std::move(instance), copied, 0, {}};
+    return ImportResult{std::move(instance), copied, 0, left_out.texts()};
 }
 
 }  // namespace vorn

@@ -25,7 +25,8 @@ DetectedInstance detect_instance_folder(const std::filesystem::path& folder);
 
 // The command: detects, looks up a missing Fabric or Quilt loader version, copies "mods", "config",
 // "resourcepacks", "shaderpacks", "saves" and "options.txt" (regular files only; the source is only read),
-// then appends the new instance and saves "instances.json".
+// then appends the new instance and saves "instances.json". The warnings name what was left out and why
+// (links, special files, what could not be read, folders nested too deep) or copied as it changed.
 Result<ImportResult> import_instance_folder(AppState& state, std::string folder_path);
 
 }  // namespace vorn

@@ -63,6 +63,7 @@ class Walk {
     }
 
     void note(const fs::path& path, const std::string& text) {
+        if (limits_.on_problem) limits_.on_problem(path, text);
         if (problem_) return;
         fs::path relative = path.lexically_relative(root_);
         fs::path shown = relative.empty() || relative == "." ? root_name_ : root_name_ / relative;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <string>
 
 #include "base/result.h"
 
@@ -32,6 +33,9 @@ struct WalkLimits {
     // inside it: a root that is, or passes through, a link out of it is left alone. Empty: the root is
     // followed wherever it leads.
     std::filesystem::path within;
+    // Told of every problem met, not only the first: the entry's path (from the root as given) and why it,
+    // and all below it, was left out. Empty: only the answer names the first.
+    std::function<void(const std::filesystem::path&, const std::string&)> on_problem;
 };
 
 // Calls `visit` with the path and the entry's own metadata (links not followed) for every entry below

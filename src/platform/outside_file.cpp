@@ -141,10 +141,12 @@ Result<std::string> read_outside_file_tail(const std::filesystem::path& path, st
 
 namespace {
 
-Status copy_open_file(OutsideFile& file, const std::filesystem::path& target) {
+// Answers the bytes copied.
+Result<std::uint64_t> copy_open_file(OutsideFile& file, const std::filesystem::path& target) {
     int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (out < 0) return error(std::strerror(errno));
     Status status = ok_status();
+    std::uint64_t total = 0;
     char buffer[kPiece];
     while (status) {
         auto n = file.read_some(buffer, sizeof buffer);
@@ -162,9 +164,11 @@ Status copy_open_file(OutsideFile& file, const std::filesystem::path& target) {
             }
             done += static_cast<std::size_t>(written);
         }
+        total += *n;
     }
     if (::close(out) != 0 && status) status = error(std::strerror(errno));
-    return status;
+    if (!status) return error(status.error());
+    return total;
 }
 
 }  // namespace
@@ -173,19 +177,25 @@ Status copy_outside_file(const std::filesystem::path& source, const std::filesys
                          OutsideLinks links) {
     auto file = OutsideFile::open(source, links);
     if (!file) return error(file.error());
-    return copy_open_file(*file, target);
+    if (auto copied = copy_open_file(*file, target); !copied) return error(copied.error());
+    return ok_status();
 }
 
-Result<bool> copy_found_file(const std::filesystem::path& source, const struct stat& found,
-                             const std::filesystem::path& target) {
+Result<FoundFileCopy> copy_found_file(const std::filesystem::path& source, const struct stat& found,
+                                      const std::filesystem::path& target) {
     auto file = OutsideFile::open_found(source, found);
     if (!file) {
         struct stat now {};
-        if (::lstat(source.c_str(), &now) != 0 && errno == ENOENT) return false;
+        if (::lstat(source.c_str(), &now) != 0 && errno == ENOENT) return FoundFileCopy::gone;
         return error(file.error());
     }
-    if (auto copied = copy_open_file(*file, target); !copied) return error(copied.error());
-    return true;
+    auto copied = copy_open_file(*file, target);
+    if (!copied) return error(copied.error());
+    // Cut short (it shrank) or left behind (it grew): the copy is not the file as it is now.
+    struct stat now {};
+    if (*copied != file->size() || (::fstat(file->fd(), &now) == 0 && now.st_size != found.st_size))
+        return FoundFileCopy::resized;
+    return FoundFileCopy::whole;
 }
 
 }  // namespace vorn

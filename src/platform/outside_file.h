@@ -71,9 +71,16 @@ Result<std::string> read_outside_file_tail(const std::filesystem::path& path, st
 Status copy_outside_file(const std::filesystem::path& source, const std::filesystem::path& target,
                          OutsideLinks links = OutsideLinks::follow);
 
-// Copies the file a walk found (see OutsideFile::open_found) up to the size found. False when it is gone
-// meanwhile (nothing to copy); an error when it changed into another file or could not be copied.
-Result<bool> copy_found_file(const std::filesystem::path& source, const struct stat& found,
-                             const std::filesystem::path& target);
+// How a copy of a found file ended.
+enum class FoundFileCopy {
+    gone,     // it disappeared meanwhile: nothing to copy
+    whole,    // copied as it was found
+    resized,  // its size changed while it was copied: the copy holds what was read up to the size found
+};
+
+// Copies the file a walk found (see OutsideFile::open_found) up to the size found. An error when it
+// changed into another file or could not be copied.
+Result<FoundFileCopy> copy_found_file(const std::filesystem::path& source, const struct stat& found,
+                                      const std::filesystem::path& target);
 
 }  // namespace vorn

@@ -22,6 +22,10 @@ class FolderImport : public ModpackTest {
         for (const auto& [path, text] : files) write_file(root / path, text);
         return root;
     }
+
+    static std::set<std::string> as_set(const std::vector<std::string>& texts) {
+        return {texts.begin(), texts.end()};
+    }
 };
 
 TEST_F(FolderImport, MetadataKinds) {
@@ -156,7 +160,12 @@ TEST_F(FolderImport, CopiesRegularFilesOnlyAndLeavesTheSourceAlone) {
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(result->files_downloaded, 3u);
     EXPECT_EQ(result->overrides_copied, 0u);
-    EXPECT_TRUE(result->warnings.empty());
+    EXPECT_EQ(as_set(result->warnings),
+              (std::set<std::string>{
+                  "Skipped .minecraft/mods/link.jar: links are not copied",
+                  "Skipped .minecraft/mods/linkdir: links are not copied",
+                  "Skipped .minecraft/mods/pipe.jar: pipes, devices and sockets are not copied",
+              }));
     EXPECT_EQ(result->instance.ram_mb, 4096u);
     EXPECT_EQ(result->instance.summary, "Imported instance folder (3 files copied)");
 
@@ -259,6 +268,77 @@ TEST_F(FolderImport, LinksLeadingOutOfTheFolderAreNotEntered) {
     EXPECT_EQ(regular_files_below(dirs_.instances / result->instance.folder_name),
               (std::set<std::string>{"mods/a.jar", "resourcepacks/k.zip"}));
     EXPECT_EQ(result->files_downloaded, 2u);
+    EXPECT_EQ(result->warnings,
+              (std::vector<std::string>{"Skipped config: it leads outside the imported folder",
+                                        "Skipped saves: it leads outside the imported folder"}));
+}
+
+// Everything that cannot be copied is named in the warnings with why, so the player keeps the original,
+// and everything else is still copied: a tree nested deeper than any walk goes, a pipe, links (inside the
+// folder or leading out of it), a content folder that is a file, and an "options.txt" that is a link.
+TEST_F(FolderImport, WarningsNameWhatWasLeftOut) {
+    write_file(home_.path() / "elsewhere" / "shared.jar", "not ours");
+    auto source = folder("Mixed", {{"instance.cfg", "name=Mixed"},
+                                   {"mmc-pack.json", R"({"components":[{"uid":"net.minecraftforge"}]})"},
+                                   {"mods/a.jar", "a"},
+                                   {"config/top.toml", "t"},
+                                   {"resourcepacks", "a file, not a folder"},
+                                   {"saves/World/level.dat", "w"}});
+    make_fifo(source / "mods" / "pipe.jar");
+    std::filesystem::create_symlink(home_.path() / "elsewhere" / "shared.jar",
+                                    source / "mods" / "shared.jar");
+    std::filesystem::create_directory_symlink(home_.path() / "elsewhere", source / "shaderpacks");
+    std::filesystem::create_symlink(source / "mods" / "a.jar", source / "options.txt");
+    // 300 folders deep: what lies above the walk's ceiling is copied, the rest named.
+    auto deep = source / "config";
+    std::string mid;
+    for (int level = 1; level <= 300; ++level) {
+        deep /= "t";
+        if (level == 200) {
+            write_file(deep / "mid.toml", "m");
+            mid = (deep / "mid.toml").lexically_relative(source).generic_string();
+        }
+    }
+    write_file(deep / "bottom.toml", "b");
+
+    auto result = import_instance_folder(state(), source.string());
+    ASSERT_TRUE(result) << result.error();
+    const auto target = dirs_.instances / result->instance.folder_name;
+    EXPECT_EQ(regular_files_below(target),
+              (std::set<std::string>{"mods/a.jar", "config/top.toml", mid, "saves/World/level.dat"}));
+    EXPECT_EQ(result->files_downloaded, 4u);
+    EXPECT_EQ(result->instance.summary, "Imported instance folder (4 files copied)");
+
+    auto warnings = result->warnings;
+    ASSERT_EQ(warnings.size(), 6u) << ::testing::PrintToString(warnings);
+    // In the order of the content folders; within one, in the order the folder lists them.
+    const std::set<std::string> mods(warnings.begin(), warnings.begin() + 2);
+    EXPECT_EQ(mods, (std::set<std::string>{"Skipped mods/pipe.jar: pipes, devices and sockets are not copied",
+                                           "Skipped mods/shared.jar: links are not copied"}));
+    EXPECT_TRUE(warnings[2].starts_with("Skipped config/t/t/t/")) << warnings[2];
+    EXPECT_TRUE(warnings[2].ends_with("...: folders nested more than 256 deep")) << warnings[2];
+    EXPECT_EQ(warnings[3], "Skipped resourcepacks: it is not a folder");
+    EXPECT_EQ(warnings[4], "Skipped shaderpacks: it leads outside the imported folder");
+    EXPECT_EQ(warnings[5], "Skipped options.txt: links are not copied");
+    EXPECT_TRUE(std::filesystem::is_fifo(source / "mods" / "pipe.jar"));
+    EXPECT_EQ(read_file(deep / "bottom.toml"), "b");
+}
+
+// A huge tree of what cannot be copied names the first few and counts the rest.
+TEST_F(FolderImport, ManyLeftOutAreCountedNotListed) {
+    auto source = folder("Pipes", {{"mods/a.jar", "a"},
+                                   {"mmc-pack.json", R"({"components":[{"uid":"net.neoforged"}]})"},
+                                   {"instance.cfg", "name=Pipes"}});
+    for (int i = 0; i < 25; ++i) make_fifo(source / "mods" / ("p" + std::to_string(i) + ".jar"));
+    auto result = import_instance_folder(state(), source.string());
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->files_downloaded, 1u);
+    ASSERT_EQ(result->warnings.size(), 21u);
+    for (std::size_t i = 0; i < 20; ++i) {
+        EXPECT_TRUE(result->warnings[i].starts_with("Skipped mods/p")) << result->warnings[i];
+        EXPECT_TRUE(result->warnings[i].ends_with(".jar: pipes, devices and sockets are not copied"));
+    }
+    EXPECT_EQ(result->warnings.back(), "... and 5 more");
 }
 
 // The copy is made in a work folder named as such and placed whole; what an interrupted import left

@@ -130,7 +130,7 @@ TEST(FolderWalk, StopsAtTheDepthAndAtFoldersNotEntered) {
         {std::numeric_limits<int>::max(), true, {"a", "a/1", "a/b", "a/b/2", "a/b/c", "a/b/c/3", "skip"}},
     };
     for (const auto& c : cases) {
-        WalkLimits limits{c.max_depth, {}, {}};
+        WalkLimits limits{c.max_depth, {}, {}, {}};
         if (c.leave_out_skip)
             limits.enter = [](const std::filesystem::path& path, const struct stat&) {
                 return path.filename() != "skip";

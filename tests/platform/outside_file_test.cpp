@@ -78,7 +78,8 @@ TEST(OutsideFile, RefusesPipesDevicesAndFoldersAtOnce) {
 }
 
 // A file a walk found is copied as it was found: up to the size it had then (a file that grows meanwhile is
-// cut there), and only while it is still that regular file. A file gone since is nothing to copy.
+// cut there; one that changed size either way is told apart from a whole copy), and only while it is still
+// that regular file. A file gone since is nothing to copy.
 TEST(OutsideFile, AFoundFileIsCopiedAsItWasFound) {
     TempHome home;
     const auto dir = home.path();
@@ -87,13 +88,26 @@ TEST(OutsideFile, AFoundFileIsCopiedAsItWasFound) {
         EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
         return info;
     };
-    testing::write_file(dir / "grows.log", "0123456789");
-    const auto grows = found_now(dir / "grows.log");
-    testing::write_file(dir / "grows.log", "0123456789 and much more written since");
-    auto copied = copy_found_file(dir / "grows.log", grows, dir / "copy.log");
-    ASSERT_TRUE(copied) << copied.error();
-    EXPECT_TRUE(*copied);
-    EXPECT_EQ(testing::read_file(dir / "copy.log"), "0123456789");
+    struct Sized {
+        const char* found;
+        const char* now;
+        FoundFileCopy outcome;
+        const char* copy;
+    };
+    const Sized sized[] = {
+        {"0123456789", "0123456789", FoundFileCopy::whole, "0123456789"},
+        {"0123456789", "0123456789 and much more written since", FoundFileCopy::resized, "0123456789"},
+        {"0123456789", "0123", FoundFileCopy::resized, "0123"},
+    };
+    for (const auto& c : sized) {
+        testing::write_file(dir / "sized.log", c.found);
+        const auto found = found_now(dir / "sized.log");
+        testing::write_file(dir / "sized.log", c.now);  // the same file, rewritten in place
+        auto copied = copy_found_file(dir / "sized.log", found, dir / "copy.log");
+        ASSERT_TRUE(copied) << copied.error();
+        EXPECT_EQ(*copied, c.outcome) << c.now;
+        EXPECT_EQ(testing::read_file(dir / "copy.log"), c.copy);
+    }
 
     // Replaced by another file, by a pipe, or by a link to an endless device: refused at once.
     struct Case {
@@ -141,7 +155,7 @@ TEST(OutsideFile, AFoundFileIsCopiedAsItWasFound) {
     std::filesystem::remove(dir / "gone.jar");
     auto nothing = copy_found_file(dir / "gone.jar", gone, dir / "target");
     ASSERT_TRUE(nothing) << nothing.error();
-    EXPECT_FALSE(*nothing);
+    EXPECT_EQ(*nothing, FoundFileCopy::gone);
 }
 
 }  // namespace
