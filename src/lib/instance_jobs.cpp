@@ -12,6 +12,7 @@ InstanceHolder holder_of(InstanceJob job) {
         case InstanceJob::launch: return InstanceHolder::launch;
         case InstanceJob::duplicate: return InstanceHolder::duplicate;
         case InstanceJob::export_pack: return InstanceHolder::export_pack;
+        case InstanceJob::write: return InstanceHolder::write;
         case InstanceJob::removal: return InstanceHolder::removal;
     }
     return InstanceHolder::none;
@@ -21,9 +22,10 @@ InstanceHolder holder_of(InstanceJob job) {
 // running game is what the player can act on first.
 int precedence(InstanceHolder holder) {
     switch (holder) {
-        case InstanceHolder::removal: return 5;
-        case InstanceHolder::game: return 4;
-        case InstanceHolder::launch: return 3;
+        case InstanceHolder::removal: return 6;
+        case InstanceHolder::game: return 5;
+        case InstanceHolder::launch: return 4;
+        case InstanceHolder::write: return 3;
         case InstanceHolder::duplicate: return 2;
         case InstanceHolder::export_pack: return 1;
         case InstanceHolder::none: return 0;
@@ -52,6 +54,7 @@ std::string job_refusal(InstanceJob wanted, InstanceHolder present, std::string_
             return who + " is being launched.";
         case InstanceHolder::duplicate: return who + " is being duplicated.";
         case InstanceHolder::export_pack: return who + " is being exported.";
+        case InstanceHolder::write: return who + " is being updated.";
         case InstanceHolder::none: break;
     }
     return {};
@@ -87,6 +90,15 @@ Result<std::unique_ptr<InstanceReservation>> claim_instance(AppState& state, con
     // Taken after the map's lock is let go; the name is only for the text.
     auto found = find_instance_copy(state, instance_id);
     return error(job_refusal(job, claim.holder, found ? found->name : std::string()));
+}
+
+Result<HeldInstance> hold_instance(AppState& state, const std::string& instance_id, InstanceJob job) {
+    auto reservation = claim_instance(state, instance_id, job);
+    if (!reservation) return error(reservation.error());
+    // Looked up only once reserved: a removal that ended before the reservation has taken the record.
+    auto record = find_instance_copy(state, instance_id);
+    if (!record) return error(record.error());
+    return HeldInstance{std::move(*reservation), std::move(*record)};
 }
 
 }  // namespace vorn

@@ -1,6 +1,6 @@
 #pragma once
-// The jobs that work on one instance's folder as a whole, and the one rule that decides which of them may
-// run together. A job reserves its instance before it touches anything and holds the reservation to its end.
+// The jobs that work on one instance's folder, and the one rule that decides which of them may run
+// together. A job reserves its instance before it touches anything and holds the reservation to its end.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,13 +8,16 @@
 
 #include "base/result.h"
 #include "lib/guarded.h"
+#include "model/instance.h"
 
 namespace vorn {
 
 struct AppState;
 struct RunningGames;
 
-enum class InstanceJob { launch, duplicate, export_pack, removal };
+// `write` is every job that changes files inside the folder (content installs and switches, copies of
+// the player's files, the companion mod, folders made to be opened).
+enum class InstanceJob { launch, duplicate, export_pack, write, removal };
 
 // A job in progress, under its instance's id in `RunningGames::jobs`. Each has its own number, so a job
 // can only ever end its own reservation.
@@ -24,10 +27,10 @@ struct ActiveJob {
 };
 
 // What keeps a job from starting: the instance's running game, or another job.
-enum class InstanceHolder { none, game, launch, duplicate, export_pack, removal };
+enum class InstanceHolder { none, game, launch, duplicate, export_pack, write, removal };
 
-// Which jobs exclude each other. Readers (duplicate, export) run beside anything but a removal; a launch
-// excludes another launch and a running game; a removal excludes everything.
+// Which jobs exclude each other. Readers (duplicate, export) and writers run beside anything but a
+// removal; a launch excludes another launch and a running game; a removal excludes everything.
 bool jobs_conflict(InstanceJob wanted, InstanceHolder present);
 
 // The text a refused job answers, `name` being the instance's. A removal in progress counts as the
@@ -65,5 +68,14 @@ InstanceClaim reserve_instance(const std::shared_ptr<Guarded<RunningGames>>& run
 // The same, answering the refusal's text (with the instance's name read from the list) when refused.
 Result<std::unique_ptr<InstanceReservation>> claim_instance(AppState& state, const std::string& instance_id,
                                                             InstanceJob job);
+
+// An instance reserved for a job, with its record as it was once reserved.
+struct HeldInstance {
+    std::unique_ptr<InstanceReservation> reservation;
+    Instance record;
+};
+
+// Reserves the instance, then looks it up: either refusal or "Instance not found" when it is gone.
+Result<HeldInstance> hold_instance(AppState& state, const std::string& instance_id, InstanceJob job);
 
 }  // namespace vorn

@@ -2,11 +2,15 @@
 
 #include "lib/app_state.h"
 #include "lib/dispatcher.h"
+#include "lib/instance_jobs.h"
 #include "lib/instance_lookup.h"
 #include "minecraft/content_files.h"
 #include "minecraft/worlds.h"
 
 namespace vorn {
+
+// The commands that change files reserve the instance for their write, so a delete never takes the
+// folder from under them and never leaves them writing into a folder no record names.
 
 Result<std::vector<InstanceFile>> get_instance_files(AppState& state, std::string instance_id, std::string kind) {
     auto folder = find_instance_folder_name(state, instance_id);
@@ -16,15 +20,15 @@ Result<std::vector<InstanceFile>> get_instance_files(AppState& state, std::strin
 
 Result<std::string> toggle_mod_file(AppState& state, std::string instance_id, std::string kind, std::string file_name,
                                     bool enable) {
-    auto folder = find_instance_folder_name(state, instance_id);
-    if (!folder) return error(folder.error());
-    return toggle_content_file(state.dirs, *folder, kind, file_name, enable);
+    auto held = hold_instance(state, instance_id, InstanceJob::write);
+    if (!held) return error(held.error());
+    return toggle_content_file(state.dirs, held->record.folder_name, kind, file_name, enable);
 }
 
 Result<Unit> remove_mod_file(AppState& state, std::string instance_id, std::string kind, std::string file_name) {
-    auto folder = find_instance_folder_name(state, instance_id);
-    if (!folder) return error(folder.error());
-    return delete_content_file(state.dirs, *folder, kind, file_name);
+    auto held = hold_instance(state, instance_id, InstanceJob::write);
+    if (!held) return error(held.error());
+    return delete_content_file(state.dirs, held->record.folder_name, kind, file_name);
 }
 
 Result<std::vector<WorldInfo>> get_instance_worlds(AppState& state, std::string instance_id) {
@@ -35,9 +39,9 @@ Result<std::vector<WorldInfo>> get_instance_worlds(AppState& state, std::string 
 
 Result<std::uint64_t> copy_local_mods(AppState& state, std::string instance_id, std::string kind,
                                       std::vector<std::string> source_paths) {
-    auto folder = find_instance_folder_name(state, instance_id);
-    if (!folder) return error(folder.error());
-    return copy_content_files(state.dirs, *folder, kind, source_paths);
+    auto held = hold_instance(state, instance_id, InstanceJob::write);
+    if (!held) return error(held.error());
+    return copy_content_files(state.dirs, held->record.folder_name, kind, source_paths);
 }
 
 void register_content_commands(Dispatcher& dispatcher) {

@@ -99,10 +99,9 @@ Result<std::vector<Instance>> delete_instance(AppState& state, std::string insta
 
 Result<Instance> duplicate_instance(AppState& state, std::string instance_id) {
     // Held to the end: the source is not deleted while it is copied.
-    auto reservation = claim_instance(state, instance_id, InstanceJob::duplicate);
-    if (!reservation) return error(reservation.error());
-    auto source = find_instance_copy(state, instance_id);
-    if (!source) return error(source.error());
+    auto held = hold_instance(state, instance_id, InstanceJob::duplicate);
+    if (!held) return error(held.error());
+    const Instance& source = held->record;
 
     // The copy is made in a work folder and takes its own name only when complete; on any way out before
     // that the work folder goes with everything in it, so no half copy is ever left.
@@ -111,7 +110,7 @@ Result<Instance> duplicate_instance(AppState& state, std::string instance_id) {
     if (!work) return error(work.error());
 
     // Every file or none: a duplicate that misses one fails with what could not be copied.
-    const fs::path from = instance_dir(state.dirs, source->folder_name);
+    const fs::path from = instance_dir(state.dirs, source.folder_name);
     for (const char* entry : {"mods", "config", "resourcepacks", "shaderpacks"}) {
         std::error_code ec;
         if (!fs::exists(from / entry, ec)) continue;
@@ -119,8 +118,8 @@ Result<Instance> duplicate_instance(AppState& state, std::string instance_id) {
         if (copied.problem) return error(*copied.problem);
     }
 
-    Instance copy = clone_instance(*source);
-    copy.name = source->name + " Copy";
+    Instance copy = clone_instance(source);
+    copy.name = source.name + " Copy";
     auto folder = place_new_instance_folder(state.dirs, work->path(), copy.name, state.uuids());
     if (!folder) return error(folder.error());
     work->keep();
@@ -136,9 +135,10 @@ Result<Instance> duplicate_instance(AppState& state, std::string instance_id) {
 }
 
 Result<Unit> open_instance_folder(AppState& state, std::string instance_id, std::optional<std::string> sub_folder) {
-    auto folder_name = find_instance_folder_name(state, instance_id);
-    if (!folder_name) return error(folder_name.error());
-    fs::path target = instance_dir(state.dirs, *folder_name);
+    // The folder it opens is made first: not in an instance that is being deleted.
+    auto held = hold_instance(state, instance_id, InstanceJob::write);
+    if (!held) return error(held.error());
+    fs::path target = instance_dir(state.dirs, held->record.folder_name);
     if (sub_folder && !sub_folder->empty()) {
         // A world's folder name is a name on this system: only "/" descends.
         auto joined = safe_join(target, *sub_folder, PathSeparators::local);

@@ -25,13 +25,10 @@ Result<std::uint32_t> launch_instance_with(AppState& state, const std::string& i
                                            const std::optional<std::string>& quick_play_server,
                                            std::optional<bool> with_vorn_visuals, const DownloadOptions& download) {
     // Refused while the instance runs, another launch of it prepares or it is being deleted.
-    auto claimed = claim_instance(state, instance_id, InstanceJob::launch);
-    if (!claimed) return error(claimed.error());
-    const auto& reservation = *claimed;
-
-    auto found = find_instance_copy(state, instance_id);
-    if (!found) return error(found.error());
-    Instance instance = std::move(*found);
+    auto held = hold_instance(state, instance_id, InstanceJob::launch);
+    if (!held) return error(held.error());
+    const auto& reservation = held->reservation;
+    Instance instance = std::move(held->record);
 
     // The companion mod: wanting it makes the launch a Fabric one.
     bool want = with_vorn_visuals.value_or(instance.vorn_visuals);

@@ -2,7 +2,7 @@
 
 #include "lib/app_state.h"
 #include "lib/instance_dirs.h"
-#include "lib/instance_lookup.h"
+#include "lib/instance_jobs.h"
 #include "lib/safe_path.h"
 #include "modpacks/modrinth_api.h"
 #include "modpacks/modrinth_versions.h"
@@ -76,8 +76,10 @@ Status install_modrinth_content(ContentInstallContext& context, const nlohmann::
 
 Result<ContentInstallResult> modrinth_install_content(AppState& state, std::string project_id,
                                                       std::string instance_id) {
-    auto instance = find_instance_copy(state, instance_id);
-    if (!instance) return error(instance.error());
+    // Held to the end: the instance is not deleted while its files arrive.
+    auto held = hold_instance(state, instance_id, InstanceJob::write);
+    if (!held) return error(held.error());
+    const Instance& instance = held->record;
 
     const auto api_root = modrinth_api_root(state.endpoints());
     auto project = modrinth_get(*state.http, api_root + "/project/" + percent_encode(project_id));
@@ -86,17 +88,17 @@ Result<ContentInstallResult> modrinth_install_content(AppState& state, std::stri
     const std::string title = json_string_or(*project.body, "title", project_id);
 
     const bool is_mod = project_type == "mod";
-    auto versions = find_modrinth_versions(*state.http, api_root, project_id, instance->mc_version,
-                                           is_mod ? instance->loader : std::string(), !is_mod);
+    auto versions = find_modrinth_versions(*state.http, api_root, project_id, instance.mc_version,
+                                           is_mod ? instance.loader : std::string(), !is_mod);
     if (!versions) return error(versions.error());
     if (versions->empty()) {
-        return error("No compatible version of " + title + " found for " + instance->mc_version + " (" +
-                     instance->loader + ").");
+        return error("No compatible version of " + title + " found for " + instance.mc_version + " (" +
+                     instance.loader + ").");
     }
 
     ContentInstallResult result;
     std::set<std::string> visited;
-    ContentInstallContext context{*state.http,      state.dirs,      api_root, *instance,
+    ContentInstallContext context{*state.http,      state.dirs,      api_root, instance,
                                   result.installed, result.warnings, visited,  {}};
     auto installed = install_modrinth_content(context, versions->front(), project_type, 0);
     if (!installed) return error(installed.error());

@@ -322,14 +322,12 @@ Result<std::uint64_t> write_mrpack(const DataDirs& dirs, const Instance& instanc
 
 Result<std::uint64_t> export_mrpack(AppState& state, std::string instance_id, std::string output_path) {
     // Held to the end: the instance is not deleted while its files are read.
-    auto reservation = claim_instance(state, instance_id, InstanceJob::export_pack);
-    if (!reservation) return error(reservation.error());
-    auto instance = find_instance_copy(state, instance_id);
-    if (!instance) return error(instance.error());
+    auto held = hold_instance(state, instance_id, InstanceJob::export_pack);
+    if (!held) return error(held.error());
     std::vector<std::filesystem::path> private_folders;
     if (state.platform.folders && state.platform.folders->config_home)
         private_folders.push_back(token_key_folder(*state.platform.folders->config_home));
-    return write_mrpack(state.dirs, *instance, output_path, private_folders);
+    return write_mrpack(state.dirs, held->record, output_path, private_folders);
 }
 
 }  // namespace vorn

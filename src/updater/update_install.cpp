@@ -13,6 +13,7 @@
 #include "base/number_text.h"
 #include "lib/app_state.h"
 #include "lib/instance_dirs.h"
+#include "lib/instance_jobs.h"
 #include "lib/stores.h"
 #include "lib/text_case.h"
 #include "model/event_payloads.h"
@@ -219,11 +220,14 @@ Result<std::string> download_item(const HttpClient& client, const UpdateItem& it
 }
 
 // Copies a new archive into every instance that carries the mod for that line and has a mods folder.
-void sync_instances(const DataDirs& dirs, const std::vector<Instance>& instances, const UpdateItem& item,
+// An instance deleted meanwhile, or being deleted, is left out as one without a mods folder is.
+void sync_instances(AppState& state, const std::vector<Instance>& instances, const UpdateItem& item,
                     const fs::path& archive, std::vector<std::string>& synced) {
     for (const auto& instance : instances) {
         if (!instance.vorn_visuals || jar_for_mc_version(instance.mc_version) != item.file_name) continue;
-        const fs::path mods = instance_dir(dirs, instance.folder_name) / "mods";
+        auto held = hold_instance(state, instance.id, InstanceJob::write);
+        if (!held) continue;
+        const fs::path mods = instance_dir(state.dirs, held->record.folder_name) / "mods";
         std::error_code ec;
         if (!fs::is_directory(mods, ec)) continue;
         const fs::path copy = mods / ("." + item.file_name + ".upd.tmp");
@@ -292,7 +296,7 @@ Result<UpdateInstallResult> run_update_installation(AppState& state, const std::
             visuals.mods[item.target] = {item.new_version, *digest, format_rfc3339(state.clock().now())};
             if (auto saved = save_visuals_state(state.dirs, visuals); !saved) return error(saved.error());
             result.updated_mods.push_back(item.display_name + " v" + item.new_version);
-            sync_instances(state.dirs, snapshot, item, target, result.synced_instances);
+            sync_instances(state, snapshot, item, target, result.synced_instances);
         } else {
             const fs::path staged = staging / kStagedLauncher;
             fs::rename(downloaded, staged, ec);

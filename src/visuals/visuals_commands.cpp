@@ -5,7 +5,7 @@
 #include "app/command_registry.h"
 #include "lib/app_state.h"
 #include "lib/dispatcher.h"
-#include "lib/instance_lookup.h"
+#include "lib/instance_jobs.h"
 #include "lib/stores.h"
 #include "visuals/visuals_mod.h"
 
@@ -16,9 +16,10 @@ constexpr std::string_view kDefaultFabricLoaderVersion = "0.20.1";
 }
 
 Result<Instance> set_instance_vorn_visuals(AppState& state, std::string instance_id, bool enabled) {
-    auto found = find_instance_copy(state, instance_id);
-    if (!found) return error(found.error());
-    Instance copy = std::move(found).value();
+    // Held to the end: the instance is not deleted while its mods change.
+    auto held = hold_instance(state, instance_id, InstanceJob::write);
+    if (!held) return error(held.error());
+    Instance copy = std::move(held->record);
 
     bool loader_changed = false;
     if (enabled) {
@@ -41,10 +42,7 @@ Result<Instance> set_instance_vorn_visuals(AppState& state, std::string instance
     auto instances = state.instances.lock();
     auto it = std::find_if(instances->begin(), instances->end(),
                            [&](const Instance& instance) { return instance.id == instance_id; });
-    if (it == instances->end()) {
-        copy.vorn_visuals = enabled;
-        return copy;
-    }
+    if (it == instances->end()) return error("Instance not found");
     Instance before = clone_instance(*it);
     it->vorn_visuals = enabled;
     if (loader_changed) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <future>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "lib/instance_jobs.h"
 #include "minecraft/instance_harness.h"
 #include "model/json_io.h"
+#include "modpacks/fake_modrinth.h"
 #include "platform/folder_walk.h"
 #include "platform/work_folder.h"
 #include "support/core_fixture.h"
@@ -226,6 +228,7 @@ TEST(InstanceCommandsInProcess, JobsOnOneInstanceExcludeEachOtherWhereTheyConfli
         {"launch", "Vorn is being launched.", "", "", running},
         {"duplicate", "Vorn is being duplicated.", "", "", ""},
         {"export", "Vorn is being exported.", "", "", ""},
+        {"write", "Vorn is being updated.", "", "", ""},
         {"removal", "", "Instance not found", "Instance not found", "Instance not found"},
     };
     for (const auto& c : cases) {
@@ -236,6 +239,7 @@ TEST(InstanceCommandsInProcess, JobsOnOneInstanceExcludeEachOtherWhereTheyConfli
             const InstanceJob job = c.holder == "launch"      ? InstanceJob::launch
                                     : c.holder == "duplicate" ? InstanceJob::duplicate
                                     : c.holder == "export"    ? InstanceJob::export_pack
+                                    : c.holder == "write"     ? InstanceJob::write
                                                               : InstanceJob::removal;
             held = reserve_instance(x.f.state().running, "vorn-default", job).reservation;
             ASSERT_TRUE(held) << c.holder;
@@ -398,6 +402,161 @@ TEST(InstanceCommandsInProcess, DuplicationCopiesAllOrFailsAndStaysInside) {
     EXPECT_TRUE(failed.error().starts_with("Could not copy mods/deep/d0/d1/")) << failed.error();
     EXPECT_TRUE(failed.error().ends_with(": folders nested more than 256 deep")) << failed.error();
     EXPECT_EQ(x.in_memory().size(), 2u);  // the source and the first copy
+}
+
+// Every folder and file below `root`, a file with what it holds: whatever a job wrote shows.
+std::map<std::string, std::string> entries_below(const fs::path& root) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().lexically_relative(root).generic_string();
+        entries[name] = entry.is_regular_file() ? read_file(entry.path()) : "<folder>";
+    }
+    return entries;
+}
+
+// Each command that writes into an instance, once a delete has begun: answered as for an instance
+// already gone, with nothing written, opened or asked of a service. While a write is held, the delete
+// is refused saying so, and the writers themselves still go on beside it and beside a running game.
+TEST(InstanceCommandsInProcess, WritersAnswerNotFoundOnceADeleteHasBegunAndHoldItOffWhileTheyWrite) {
+    test::FakeServices modrinth;  // never asked: a refused writer reaches no service
+    Fixture x{testing::CoreFixture({}, [&](Platform& platform) {
+        auto endpoints = std::make_shared<ServiceEndpoints>();
+        endpoints->modrinth = modrinth.url();
+        platform.endpoints = endpoints;
+    })};
+    write_file(x.folder / "mods" / "a.jar", "a");
+    write_file(x.folder / "mods" / "VornVisuals-1.21.11.jar", "companion");
+    const fs::path picked = x.f.home.path() / "picked" / "b.jar";
+    write_file(picked, "b");
+    const json id = "vorn-default";
+    const std::vector<std::pair<std::string, json>> writers = {
+        {"toggle_mod_file", {{"instanceId", id}, {"kind", "mod"}, {"fileName", "a.jar"}, {"enable", false}}},
+        {"remove_mod_file", {{"instanceId", id}, {"kind", "mod"}, {"fileName", "a.jar"}}},
+        {"copy_local_mods", {{"instanceId", id}, {"kind", "shaderpack"}, {"sourcePaths", {picked.string()}}}},
+        {"open_instance_folder", {{"instanceId", id}, {"subFolder", "saves/New World"}}},
+        {"modrinth_install_content", {{"projectId", "P"}, {"instanceId", id}}},
+        {"set_instance_vorn_visuals", {{"instanceId", id}, {"enabled", false}}},
+    };
+    const auto before = entries_below(x.f.root() / "instances");
+    {
+        auto removal =
+            reserve_instance(x.f.state().running, "vorn-default", InstanceJob::removal).reservation;
+        ASSERT_TRUE(removal);
+        for (const auto& [command, args] : writers) {
+            auto reply = x.f.call(command, args.dump());
+            EXPECT_EQ(reply.ok ? "answered " + reply.body : reply.body, "Instance not found") << command;
+        }
+    }
+    EXPECT_EQ(entries_below(x.f.root() / "instances"), before);
+    EXPECT_TRUE(x.f.opener->opened.empty());
+    EXPECT_EQ(modrinth.count("/v2/project/P"), 0u);
+    EXPECT_EQ(json::parse(read_file(x.f.root() / "instances.json"))[0]["id"], "vorn-default");
+
+    auto write = reserve_instance(x.f.state().running, "vorn-default", InstanceJob::write).reservation;
+    ASSERT_TRUE(write);
+    x.f.state().running->lock()->emplace("vorn-default",
+                                         RunningGame{"vorn-default", "Vorn", "", "", nullptr, 1});
+    auto refused = x.f.call("delete_instance", R"({"instanceId":"vorn-default","deleteFiles":true})");
+    EXPECT_EQ(refused.body, "Stop the running game before deleting this instance.");  // the first thing to do
+    x.f.state().running->lock()->clear();
+    refused = x.f.call("delete_instance", R"({"instanceId":"vorn-default","deleteFiles":true})");
+    EXPECT_EQ(refused.body, "Vorn is being updated.");
+    for (std::size_t i : {0, 2, 3}) {
+        auto reply = x.f.call(writers[i].first, writers[i].second.dump());
+        EXPECT_TRUE(reply.ok) << writers[i].first << ": " << reply.body;
+    }
+    EXPECT_EQ(read_file(x.folder / "mods" / "a.jar.disabled"), "a");
+    EXPECT_EQ(read_file(x.folder / "shaderpacks" / "b.jar"), "b");
+    EXPECT_TRUE(fs::is_directory(x.folder / "saves" / "New World"));
+    write.reset();
+    EXPECT_TRUE(x.f.state().running->lock()->jobs.empty());  // every writer let go
+    ASSERT_TRUE(x.f.call("delete_instance", R"({"instanceId":"vorn-default","deleteFiles":true})").ok);
+    EXPECT_FALSE(fs::exists(x.folder));
+}
+
+// Opens folders for the test, except that the first call waits until the test lets it go.
+class HeldOpener final : public FolderOpener {
+  public:
+    Status open_folder(const std::filesystem::path&) override {
+        reached.set_value();
+        release_future.wait();
+        return ok_status();
+    }
+    std::promise<void> reached, release;
+    std::shared_future<void> release_future = release.get_future().share();
+};
+
+// A delete sent while a writer is in the middle of its work (a service answer or the folder's opening
+// held open by the test) is refused, the writer completes whole, and only then may the instance go.
+TEST(InstanceCommandsInProcess, ADeleteDuringAWriteIsRefusedAndTheWriteCompletes) {
+    struct Case {
+        std::string command;
+        json args;
+        std::string held;                // the request held open, or "" for the opener
+        std::vector<std::string> files;  // what the writer leaves in the instance folder
+    };
+    const std::vector<Case> cases = {
+        {"set_instance_vorn_visuals",
+         {{"instanceId", "vorn-default"}, {"enabled", true}},
+         "/v2/project/P7dR8mSH/version",
+         {"mods/VornVisuals-26.x.jar", "mods/fabric-api-0.140.0.jar"}},
+        {"modrinth_install_content",
+         {{"projectId", "P"}, {"instanceId", "vorn-default"}},
+         "/v2/project/P",
+         {"mods/p.jar"}},
+        {"open_instance_folder", {{"instanceId", "vorn-default"}, {"subFolder", "saves"}}, "", {}},
+    };
+    for (const auto& c : cases) {
+        test::FakeServices modrinth;
+        test::FakeModrinth catalogue(modrinth);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        auto opener = std::make_shared<HeldOpener>();
+        Fixture x{testing::CoreFixture({}, [&](Platform& platform) {
+            auto endpoints = std::make_shared<ServiceEndpoints>();
+            endpoints->modrinth = modrinth.url();
+            platform.endpoints = endpoints;
+            platform.opener = opener;
+        })};
+        x.f.state().instances.lock()->front().mc_version = "26.1";  // a line whose companion is built in
+        const json api_file = catalogue.file("fabric-api-0.140.0.jar", "api");
+        const json p_version = test::FakeModrinth::version("vp", json::array({catalogue.file("p.jar", "p")}));
+        catalogue.versions("P", "26.1", "fabric", json::array({p_version}));
+        modrinth.on_call("GET", "/v2/project/P7dR8mSH/version", [&](const test::RecordedRequest&) {
+            if (c.held == "/v2/project/P7dR8mSH/version") released.wait();
+            return test::FakeResponse::json(json::array({{{"files", json::array({api_file})}}}).dump());
+        });
+        modrinth.on_call("GET", "/v2/project/P", [&](const test::RecordedRequest&) {
+            if (c.held == "/v2/project/P") released.wait();
+            return test::FakeResponse::json(R"({"project_type":"mod","title":"P"})");
+        });
+
+        CommandReply written;
+        std::thread writer([&] { written = x.f.call(c.command, c.args.dump()); });
+        const bool holding =
+            c.held.empty()
+                ? opener->reached.get_future().wait_for(std::chrono::minutes(1)) == std::future_status::ready
+                : testing::eventually([&] { return modrinth.count(c.held) == 1; });
+        auto refused = x.f.call("delete_instance", R"({"instanceId":"vorn-default","deleteFiles":true})");
+        release.set_value();
+        opener->release.set_value();
+        writer.join();
+        ASSERT_TRUE(holding) << c.command;
+
+        EXPECT_EQ(refused.body, "Vorn is being updated.") << c.command;
+        ASSERT_TRUE(written.ok) << c.command << ": " << written.body;
+        for (const auto& file : c.files) EXPECT_TRUE(fs::is_regular_file(x.folder / file)) << file;
+        ASSERT_EQ(x.in_memory().size(), 1u) << c.command;
+        if (c.command == "set_instance_vorn_visuals") {
+            EXPECT_EQ(json::parse(written.body)["vornVisuals"], true);
+            EXPECT_EQ(json::parse(read_file(x.f.root() / "instances.json"))[0]["vornVisuals"], true);
+        }
+
+        // The write is done: now the instance goes, with everything the writer put there.
+        ASSERT_TRUE(x.f.call("delete_instance", R"({"instanceId":"vorn-default","deleteFiles":true})").ok);
+        EXPECT_FALSE(fs::exists(x.folder)) << c.command;
+        EXPECT_EQ(json::parse(read_file(x.f.root() / "instances.json")), json::array());
+    }
 }
 
 // --- end to end ---

@@ -13,12 +13,13 @@
 #include <gtest/gtest.h>
 
 #include "lib/instance_dirs.h"
+#include "lib/instance_jobs.h"
 #include "model/event_payloads.h"
 #include "model/json_io.h"
 #include "model/visuals_state.h"
 #include "net/digest.h"
-#include "support/eventually.h"
 #include "support/core_fixture.h"
+#include "support/eventually.h"
 #include "support/fake_services.h"
 #include "updater/self_replace.h"
 
@@ -159,6 +160,32 @@ TEST_F(InstallUpdates, AModInPartsIsInstalledRecordedAndCopiedIntoInstances) {
     EXPECT_EQ(events[n - 1], (UpdateProgressPayload{"complete", "Vorn", 1, 1, 100, 100, 100,
                                                     "All updates installed and verified!"}));
     EXPECT_EQ(exits->load(), 0);
+}
+
+// The new archive goes into no instance that is being deleted or was deleted while it downloaded, even
+// when the folder is still there (a delete that keeps the files).
+TEST_F(InstallUpdates, NoArchiveGoesIntoAnInstanceBeingOrAlreadyDeleted) {
+    const std::string body = "new archive";
+    add_instance("kept", "26.1", true, true);
+    add_instance("being-deleted", "26.1", true, true);
+    add_instance("deleted-meanwhile", "26.1", true, true);
+    feed.on_call("GET", "/mod.jar", [&](const test::RecordedRequest&) {
+        auto instances = fx.state().instances.lock();
+        std::erase_if(*instances, [](const Instance& i) { return i.id == "deleted-meanwhile"; });
+        return FakeResponse::bytes(body);
+    });
+    serve_feed(R"({"26.x":)" + mod_entry("9", R"("url":")" + feed.url("/mod.jar") + "\"", sha256(body)) +
+               "}");
+    auto removal = reserve_instance(fx.state().running, "being-deleted", InstanceJob::removal).reservation;
+    ASSERT_TRUE(removal);
+
+    auto reply = install();
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(read_json_text<UpdateInstallResult>(reply.body).value().synced_instances,
+              std::vector<std::string>{"kept"});
+    EXPECT_EQ(read_file(instance_dir(fx.state().dirs, "kept") / "mods" / "VornVisuals-26.x.jar"), body);
+    for (const char* left : {"being-deleted", "deleted-meanwhile"})
+        EXPECT_TRUE(fs::is_empty(instance_dir(fx.state().dirs, left) / "mods")) << left;
 }
 
 TEST_F(InstallUpdates, TheAnnouncedLengthBecomesTheTotal) {
