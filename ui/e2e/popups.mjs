@@ -5,7 +5,7 @@ import utils from 'playwright-core/lib/utilsBundle';
 import { healthy, instance, settings } from './fixtures.mjs';
 import { contrast, showThrough } from './contrast.mjs';
 import { withMockPage } from './screens.mjs';
-import { eventually, expect } from './lib.mjs';
+import { VIEWPORT, eventually, expect } from './lib.mjs';
 
 const { PNG } = utils;
 const SMALL = { width: 980, height: 640 };
@@ -25,6 +25,51 @@ const hits = Array.from({ length: 12 }, (_, i) => ({
 }));
 const releases = Array.from({ length: 30 }, (_, i) => ({ id: `1.21.${30 - i}`, type: 'release', url: '', releaseTime: '' }));
 const manyInstances = Array.from({ length: 14 }, (_, i) => instance(`inst-${i}`, `World ${i}`));
+const manyAccounts = Array.from({ length: 13 }, (_, i) => ({
+  id: i === 0 ? 'offline-a1b2c3d4' : `acc-${i}`,
+  username: `Player_${i}`,
+  uuid: `u${i}`,
+  type: i % 2 ? 'microsoft' : 'offline',
+  tokenStatus: i % 2 ? 'valid' : 'offline',
+  skinUrl: '',
+  capeUrl: '',
+  capes: [],
+}));
+
+/** The scroll positions of the page and of every box in it that can scroll, the pop-ups left out. */
+const scrollPositions = (page) =>
+  page.evaluate(() =>
+    [document.scrollingElement, ...document.querySelectorAll('body *')]
+      .filter((e) => !e.closest('[role=menu], [role=listbox]') && (e === document.scrollingElement || e.scrollHeight > e.clientHeight || e.scrollWidth > e.clientWidth))
+      .map((e) => `${e.tagName}.${e.className}: ${e.scrollTop},${e.scrollLeft}`),
+  );
+
+/**
+ * What is wrong with an open menu: an item outside the window, or not the element a click at its centre hits
+ * (each item of a menu that scrolls inside itself is scrolled to first, as the wheel would); the item under the
+ * keyboard not wholly shown.
+ */
+const unreachable = (menu) =>
+  menu.evaluate((m) => {
+    const out = [];
+    const shown = (r, box) => r.top >= box.top - 1 && r.bottom <= box.bottom + 1 && r.left >= box.left - 1 && r.right <= box.right + 1;
+    const window = { top: 0, left: 0, bottom: innerHeight, right: innerWidth };
+    const focused = document.activeElement;
+    if (m.contains(focused) && focused !== m) {
+      const r = focused.getBoundingClientRect();
+      const c = m.getBoundingClientRect();
+      const inside = { top: c.top + m.clientTop, bottom: c.top + m.clientTop + m.clientHeight, left: c.left, right: c.right };
+      if (!shown(r, window) || !shown(r, inside)) out.push(`the keyboard's item "${focused.innerText.trim()}" is not in view`);
+    }
+    for (const item of m.querySelectorAll('[role=menuitem]')) {
+      if (item.offsetTop < m.scrollTop || item.offsetTop + item.offsetHeight > m.scrollTop + m.clientHeight) m.scrollTop = item.offsetTop;
+      const r = item.getBoundingClientRect();
+      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      if (!shown(r, window) || !hit || !item.contains(hit))
+        out.push(`"${item.innerText.trim()}" at ${Math.round(r.top)}..${Math.round(r.bottom)} of ${innerHeight}, a click hits ${hit?.className}`);
+    }
+    return out;
+  });
 
 /** The pop-up a button opens (a list or a menu), found through the button's aria-controls. */
 const popupOf = async (button) => button.page().locator(`[id="${await button.getAttribute('aria-controls')}"]`);
@@ -106,6 +151,56 @@ export function popupTests({ browser, serverUrl, screens }) {
   ];
 
   return [
+    {
+      name: 'menus open where they fit: with many instances and accounts every item of the last card\'s menu and of the account menu can be seen and clicked, by mouse and keyboard, and the page never scrolls',
+      run: async () => {
+        for (const viewport of [SMALL, VIEWPORT])
+          for (const appearance of ['dark', 'light']) {
+            const responses = healthy({ instances: manyInstances, accounts: manyAccounts, settings: settings({ appearance }) });
+            await withMockPage(browser, serverUrl, responses, { viewport }, async (page) => {
+              const at = `${viewport.width}x${viewport.height} ${appearance}`;
+              await eventually(async () => expect(await page.locator('.instance-card').count()).toBe(manyInstances.length));
+              const list = page.locator('.instance-list');
+              await list.evaluate((el) => (el.scrollTop = el.scrollHeight));
+              await eventually(async () => expect(await list.evaluate((el) => el.scrollTop + el.clientHeight >= el.scrollHeight - 1)).toBe(true));
+              const last = manyInstances.at(-1).name;
+              const menus = [
+                { name: 'instance', button: page.getByRole('button', { name: `Actions for ${last}`, exact: true }), menu: page.getByRole('menu', { name: `${last} actions` }) },
+                { name: 'account', button: page.getByTestId('account-pill'), menu: page.getByRole('menu', { name: 'Accounts' }) },
+              ];
+              const before = await scrollPositions(page);
+              for (const m of menus) {
+                // By mouse; by keyboard onto the last item with ArrowUp, and with Enter then End.
+                for (const how of [['click'], ['ArrowUp'], ['Enter', 'End']]) {
+                  const what = `${at}, ${m.name} menu by ${how.join('+')}`;
+                  if (how[0] === 'click') await m.button.click();
+                  else {
+                    await m.button.evaluate((b) => b.focus({ preventScroll: true }));
+                    for (const key of how) await page.keyboard.press(key);
+                  }
+                  await eventually(async () => expect(await m.menu.evaluate((e) => getComputedStyle(e).visibility), what).toBe('visible'));
+                  if (how[0] !== 'click') {
+                    const items = await m.menu.getByRole('menuitem').allInnerTexts();
+                    await eventually(async () => expect(await page.evaluate(() => document.activeElement.innerText.trim()), what).toBe(items.at(-1).trim()));
+                  }
+                  expect(await scrollPositions(page), `${what}: the page scrolled`).toEqual(before);
+                  if (how[0] === 'click' && m.name === 'instance') await shot(page, `instance-menu-last-card-${at.replace(' ', '-')}`);
+                  if (how[0] === 'click' && m.name === 'account') await shot(page, `account-menu-many-${at.replace(' ', '-')}`);
+                  expect(await unreachable(m.menu), what).toEqual([]);
+                  await page.keyboard.press('Escape');
+                  await eventually(async () => expect(await m.menu.count(), `${what}: Escape`).toBe(0));
+                }
+              }
+              // A click at an item's centre does its work: the last card's Settings.
+              await menus[0].button.click();
+              const settingsItem = menus[0].menu.getByRole('menuitem', { name: 'Settings' });
+              const box = await settingsItem.boundingBox();
+              await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+              await eventually(async () => expect(await page.getByRole('dialog', { name: 'Instance Settings' }).count(), at).toBe(1));
+            });
+          }
+      },
+    },
     {
       name: 'pop-ups follow their button while it is in view, close once it scrolls away, never hang over the page around it',
       run: async () => {

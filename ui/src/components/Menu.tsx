@@ -4,13 +4,14 @@ import {
   useLayoutEffect,
   useRef,
   type ButtonHTMLAttributes,
-  type CSSProperties,
   type KeyboardEvent,
   type RefObject,
   type ReactNode,
 } from 'react';
+import { createPortal } from 'react-dom';
 import { tabbableAfter } from './focus';
 import { menuMove } from './menuKeys';
+import { keepInView, usePopupPlacement, type PlaceOptions } from './placement';
 
 /**
  * A menu button and its pop-up menu, as a keyboard expects them: Enter, Space or ArrowDown on the button open
@@ -40,6 +41,13 @@ export function useMenu(): MenuModel {
 
 const items = (list: HTMLElement | null) => [...(list?.querySelectorAll<HTMLElement>('[role="menuitem"]:not(:disabled)') ?? [])];
 
+/** Puts the focus on a menu's item without scrolling the page; a menu that scrolls inside itself shows it. */
+function focusItem(list: HTMLElement | null, item: HTMLElement | undefined) {
+  if (!item) return;
+  item.focus({ preventScroll: true });
+  if (list) keepInView(list, item);
+}
+
 interface ButtonProps extends Omit<ButtonHTMLAttributes<HTMLButtonElement>, 'onClick' | 'onKeyDown' | 'type'> {
   menu: MenuModel;
   open: boolean;
@@ -64,7 +72,7 @@ export function MenuButton({ menu, open, onToggle, children, ...rest }: ButtonPr
     menu.button.current = e.currentTarget;
     if (open) {
       const all = items(menu.list.current);
-      (entry === 'first' ? all[0] : all.at(-1))?.focus();
+      focusItem(menu.list.current, entry === 'first' ? all[0] : all.at(-1));
     } else {
       menu.entry.current = entry;
       onToggle();
@@ -96,12 +104,27 @@ interface MenuProps {
   menu: MenuModel;
   label: string;
   className?: string;
-  style?: CSSProperties;
+  /** What the menu opens by: its button unless given (the card that holds the button). */
+  anchor?: () => Element | null;
+  /** Which edge of the anchor the menu lines up with, and its distance from it. */
+  align?: PlaceOptions['align'];
+  gap?: number;
   children: ReactNode;
 }
 
-/** The open menu (rendered only while it is open). */
-export function Menu({ menu, label, className, style, children }: MenuProps) {
+/**
+ * The open menu (rendered only while it is open). It lies at the end of the page, placed by its anchor where it
+ * fits (`usePopupPlacement`), so no scrolling box or panel around its button clips it.
+ */
+export function Menu({ menu, label, className, anchor, align = 'end', gap, children }: MenuProps) {
+  const style = usePopupPlacement(true, menu.list, {
+    anchor: anchor ?? (() => menu.button.current),
+    button: () => menu.button.current,
+    onAway: () => menu.close.current(),
+    align,
+    gap,
+  });
+
   // Opened from the keyboard: the focus goes to the first (or last) item as soon as the menu can take it
   // (a menu placed after its first layout is hidden until then).
   useLayoutEffect(() => {
@@ -109,7 +132,7 @@ export function Menu({ menu, label, className, style, children }: MenuProps) {
     if (!which) return;
     const all = items(menu.list.current);
     const target = which === 'first' ? all[0] : all.at(-1);
-    target?.focus();
+    focusItem(menu.list.current, target);
     if (!target || document.activeElement === target) menu.entry.current = null;
   });
 
@@ -118,7 +141,7 @@ export function Menu({ menu, label, className, style, children }: MenuProps) {
     const list = menu.list.current;
     return () => {
       menu.entry.current = null;
-      if (list?.contains(document.activeElement)) menu.button.current?.focus();
+      if (list?.contains(document.activeElement)) menu.button.current?.focus({ preventScroll: true });
     };
   }, [menu]);
 
@@ -128,7 +151,7 @@ export function Menu({ menu, label, className, style, children }: MenuProps) {
       if (e.key !== 'Escape' || e.defaultPrevented) return;
       const inside = menu.list.current?.contains(document.activeElement);
       menu.close.current();
-      if (inside) menu.button.current?.focus();
+      if (inside) menu.button.current?.focus({ preventScroll: true });
     };
     document.addEventListener('keydown', onKey);
     return () => document.removeEventListener('keydown', onKey);
@@ -139,7 +162,12 @@ export function Menu({ menu, label, className, style, children }: MenuProps) {
     const to = menuMove(e.key, all.indexOf(document.activeElement as HTMLElement), all.length);
     if (to !== null) {
       e.preventDefault();
-      all[to].focus();
+      focusItem(menu.list.current, all[to]);
+      return;
+    }
+    // Keys that would scroll what lies behind the menu do nothing.
+    if (e.key === 'PageUp' || e.key === 'PageDown') {
+      e.preventDefault();
       return;
     }
     if (e.key === 'Tab') {
@@ -152,7 +180,7 @@ export function Menu({ menu, label, className, style, children }: MenuProps) {
     }
   };
 
-  return (
+  return createPortal(
     <div
       ref={menu.list}
       id={menu.id}
@@ -165,7 +193,8 @@ export function Menu({ menu, label, className, style, children }: MenuProps) {
       onClick={(e) => e.stopPropagation()}
     >
       {children}
-    </div>
+    </div>,
+    document.body,
   );
 }
 

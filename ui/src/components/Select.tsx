@@ -1,7 +1,7 @@
 import { Check, ChevronDown } from 'lucide-react';
-import { useCallback, useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
+import { useEffect, useId, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { whollyInView } from './focus';
+import { keepInView, usePopupPlacement } from './placement';
 import './select.css';
 
 export interface SelectChoice {
@@ -20,8 +20,6 @@ interface Props {
   disabled?: boolean;
 }
 
-const GAP = 4;
-const MARGIN = 8;
 const MAX_LIST = 280;
 const MIN_WIDTH = 140;
 const TYPE_AHEAD_MS = 600;
@@ -37,7 +35,6 @@ export function Select({ value, choices, onChange, id, className, disabled, ...a
   const list = useRef<HTMLUListElement>(null);
   const [open, setOpen] = useState(false);
   const [active, setActive] = useState(0);
-  const [place, setPlace] = useState<CSSProperties>({});
   const typed = useRef({ text: '', at: 0 });
 
   const selectedIndex = choices.findIndex((c) => c.value === value);
@@ -55,45 +52,20 @@ export function Select({ value, choices, onChange, id, className, disabled, ...a
     if (choice && choice.value !== value) onChange(choice.value);
   };
 
-  // The list sits under the button, or above it when there is more room there, and never leaves the window.
-  // It closes once its button is scrolled out of sight, so it never hangs over what lies around the
-  // scrolling box (the top bar, a dialog's edge).
-  const measure = useCallback(() => {
-    const el = button.current;
-    if (!el) return;
-    if (!whollyInView(el)) {
-      setOpen(false);
-      return;
-    }
-    const r = el.getBoundingClientRect();
-    const below = window.innerHeight - r.bottom - GAP - MARGIN;
-    const above = r.top - GAP - MARGIN;
-    const wanted = Math.min(MAX_LIST, list.current?.scrollHeight ?? MAX_LIST);
-    const down = below >= wanted || below >= above;
-    const width = Math.max(r.width, MIN_WIDTH);
-    const left = Math.max(MARGIN, Math.min(r.left, window.innerWidth - width - MARGIN));
-    setPlace(
-      down
-        ? { left, width, top: r.bottom + GAP, maxHeight: Math.min(MAX_LIST, below) }
-        : { left, width, bottom: window.innerHeight - r.top + GAP, maxHeight: Math.min(MAX_LIST, above) },
-    );
-  }, []);
+  // The list opens where it fits (under the button, else above it, else scrolling inside itself) and follows
+  // the button; it closes once the button is scrolled out of sight, so it never hangs over what lies around
+  // the scrolling box (the top bar, a dialog's edge).
+  const place = usePopupPlacement(open, list, {
+    anchor: () => button.current,
+    onAway: close,
+    align: 'start',
+    width: (r) => Math.max(r.width, MIN_WIDTH),
+    limit: MAX_LIST,
+  });
 
-  // A list opened from a button partly scrolled away brings the button into view first.
-  useLayoutEffect(() => {
-    const el = button.current;
-    if (open && el && !whollyInView(el)) el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-  }, [open]);
-  useLayoutEffect(() => {
-    if (open) measure();
-  }, [open, measure, choices.length]);
-
-  // While open: follow the button when anything scrolls or the window changes; a press elsewhere closes.
+  // A press elsewhere closes the list.
   useEffect(() => {
     if (!open) return;
-    const onScroll = (e: Event) => {
-      if (e.target !== list.current) measure();
-    };
     // As with the engine's own pop-up list, the press that closes the list does nothing else: it never
     // closes a dialog or presses a button beneath.
     const onPress = (e: MouseEvent) => {
@@ -110,24 +82,15 @@ export function Select({ value, choices, onChange, id, className, disabled, ...a
       // A press released elsewhere gives no click: the next press disarms it.
       window.addEventListener('mousedown', () => window.removeEventListener('click', swallow, true), { capture: true, once: true });
     };
-    window.addEventListener('resize', measure);
-    document.addEventListener('scroll', onScroll, true);
     document.addEventListener('mousedown', onPress, true);
-    return () => {
-      window.removeEventListener('resize', measure);
-      document.removeEventListener('scroll', onScroll, true);
-      document.removeEventListener('mousedown', onPress, true);
-    };
-  }, [open, measure]);
+    return () => document.removeEventListener('mousedown', onPress, true);
+  }, [open]);
 
   // The option under the keyboard stays in view inside the list (the page itself is never scrolled).
   useLayoutEffect(() => {
     const box = list.current;
     const item = box?.children[active] as HTMLElement | undefined;
-    if (!open || !box || !item) return;
-    if (item.offsetTop < box.scrollTop) box.scrollTop = item.offsetTop;
-    else if (item.offsetTop + item.offsetHeight > box.scrollTop + box.clientHeight)
-      box.scrollTop = item.offsetTop + item.offsetHeight - box.clientHeight;
+    if (open && box && item) keepInView(box, item);
   }, [open, active, place]);
 
   // Typing a label's first letters moves to the next choice that begins with them.
@@ -250,7 +213,7 @@ export function Select({ value, choices, onChange, id, className, disabled, ...a
                 onMouseMove={() => i !== active && setActive(i)}
                 onClick={() => {
                   pick(i);
-                  button.current?.focus();
+                  button.current?.focus({ preventScroll: true });
                 }}
               >
                 <span className="select-option-text">{c.label}</span>

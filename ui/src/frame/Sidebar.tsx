@@ -1,7 +1,5 @@
 import { Copy, Cpu, EllipsisVertical, FolderOpen, Play, Plus, Share2, SlidersHorizontal, Trash2 } from 'lucide-react';
-import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
-import { createPortal } from 'react-dom';
-import { whollyInView } from '../components/focus';
+import type { ReactNode } from 'react';
 import { Menu, MenuButton, MenuItem, useMenu, type MenuModel } from '../components/Menu';
 import { InstanceIcon } from '../components/widgets';
 import type { Instance } from '../types';
@@ -35,7 +33,6 @@ function status(instance: Instance, running: boolean): { dot: string; text: stri
 }
 
 export function Sidebar(p: Props) {
-  const listRef = useRef<HTMLDivElement>(null);
   const menu = useMenu();
   const menuInstance = p.instances.find((i) => i.id === p.menuInstanceId) ?? null;
 
@@ -47,7 +44,7 @@ export function Sidebar(p: Props) {
           <Plus size={16} />
         </button>
       </div>
-      <div className="instance-list" ref={listRef}>
+      <div className="instance-list">
         {p.instances.map((instance) => {
           const s = status(instance, p.runningIds.has(instance.id));
           const active = p.homeActive && instance.id === p.selectedId;
@@ -101,7 +98,6 @@ export function Sidebar(p: Props) {
           instance={menuInstance}
           canDelete={p.instances.length > 1}
           canPlay={!p.isLaunchBlocked?.(menuInstance.id)}
-          list={listRef.current}
           actions={p.menu}
         />
       )}
@@ -109,49 +105,19 @@ export function Sidebar(p: Props) {
   );
 }
 
-const MENU_WIDTH = 185;
-
 function InstanceMenu({
   menu,
   instance,
   canDelete,
   canPlay,
-  list,
   actions,
 }: {
   menu: MenuModel;
   instance: Instance;
   canDelete: boolean;
   canPlay: boolean;
-  list: HTMLElement | null;
   actions: Props['menu'];
 }) {
-  const [position, setPosition] = useState<{ top: number; left: number } | null>(null);
-  // The menu hangs under the right edge of its card. It lives in a fixed layer so that the
-  // scrolling list cannot clip it; it closes once its button is scrolled out of sight.
-  useLayoutEffect(() => {
-    const card = list?.querySelector<HTMLElement>(`[data-instance-id="${CSS.escape(instance.id)}"]`);
-    if (!card) return;
-    const button = card.querySelector('[aria-haspopup="menu"]');
-    // Opened from a button partly scrolled away: the button comes into view first.
-    if (button && !whollyInView(button)) button.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-    const place = () => {
-      if (button && !whollyInView(button)) {
-        menu.close.current();
-        return;
-      }
-      const r = card.getBoundingClientRect();
-      setPosition({ top: r.bottom + 4, left: Math.max(8, r.right - MENU_WIDTH) });
-    };
-    place();
-    list?.addEventListener('scroll', place);
-    window.addEventListener('resize', place);
-    return () => {
-      list?.removeEventListener('scroll', place);
-      window.removeEventListener('resize', place);
-    };
-  }, [instance.id, list, menu]);
-
   const item = (label: string, icon: ReactNode, run: () => void, danger = false, disabled = false) => (
     <MenuItem className={danger ? 'danger' : undefined} onClick={run} disabled={disabled}>
       {icon}
@@ -159,14 +125,9 @@ function InstanceMenu({
     </MenuItem>
   );
 
-  // Rendered into the body: the sidebar's glass would otherwise clip the menu.
-  return createPortal(
-    <Menu
-      menu={menu}
-      className="instance-menu"
-      label={`${instance.name} actions`}
-      style={position ? { top: position.top, left: position.left } : { visibility: 'hidden' }}
-    >
+  // The menu hangs by the right edge of its card.
+  return (
+    <Menu menu={menu} className="instance-menu" label={`${instance.name} actions`} anchor={() => menu.button.current?.closest('.instance-card') ?? null}>
       {item(' Play', <Play size={14} />, () => actions.play(instance), false, !canPlay)}
       {item(' Settings', <SlidersHorizontal size={14} />, () => actions.settings(instance))}
       {item(' Open Folder', <FolderOpen size={14} />, () => actions.openFolder(instance))}
@@ -178,7 +139,6 @@ function InstanceMenu({
           {item(' Delete', <Trash2 size={14} />, () => actions.remove(instance), true)}
         </>
       )}
-    </Menu>,
-    document.body,
+    </Menu>
   );
 }

@@ -64,7 +64,7 @@ export function TopBar(p: Props) {
             <ChevronDown size={14} className="chevron" />
           </MenuButton>
           {p.menuOpen && (
-            <Menu menu={menu} className="account-menu" label="Accounts">
+            <Menu menu={menu} className="account-menu" label="Accounts" gap={8}>
               {p.accounts.map((a) => (
                 <MenuItem key={a.id} className="account-row" onClick={() => p.onChooseAccount(a.id)}>
                   <User size={15} className="account-row-icon" />
