@@ -111,7 +111,8 @@ const HIDE_TEXT = `*, *::before, *::after, ::placeholder {
 
 /**
  * The texts of the current state that fall short: each text's colour against the pixels behind its line box,
- * judged at the 10th percentile of them (a star or an anti-aliased edge behind a word does not decide).
+ * judged at the 2nd percentile of them, the least favourable but for a stray star or an anti-aliased edge, and
+ * without rounding.
  */
 export async function illegibleTexts(page) {
   const texts = await page.evaluate(visibleTexts);
@@ -136,8 +137,8 @@ export async function illegibleTexts(page) {
     }
     if (!ratios.length) continue;
     ratios.sort((a, b) => a - b);
-    const ratio = ratios[Math.floor(ratios.length * 0.1)];
-    if (ratio < needed) bad.push(`${ratio.toFixed(2)}:1 < ${needed}:1  "${t.text}"  (${t.where})`);
+    const ratio = ratios[Math.floor(ratios.length * 0.02)];
+    if (ratio < needed) bad.push(`${ratio.toFixed(3)}:1 < ${needed}:1  "${t.text}"  (${t.where})`);
   }
   return [...new Set(bad)];
 }
@@ -196,6 +197,7 @@ const STATES = [
   // The companion switched off; the companion profile button of an older version.
   ['home companion off', (p) => p.locator('.instance-card', { hasText: 'Prism World' }).click()],
   ['home companion profile', (p) => p.locator('.instance-card', { hasText: 'Fabulously Optimized' }).click()],
+  ['home curseforge pack', (p) => p.locator('.instance-card', { hasText: 'All the Mods 10' }).click()],
   ['modpacks', (p) => nav(p, 'Modpacks')],
   ['modpacks discover', (p) => p.getByRole('button', { name: 'Discover Modrinth' }).click()],
   ['mods', (p) => nav(p, 'Mods')],
@@ -228,9 +230,13 @@ const STATES = [
 ];
 const nav = (page, name) => page.locator('.nav-pill', { hasText: name }).click();
 
-// The screens whose texts lie on the sky itself (the others hold theirs in cards), for the other window sizes.
+// The screens whose texts lie on the sky itself (the others hold theirs in cards), for the other window sizes;
+// Home once for an instance of each source its pill can name (none, Modrinth, CurseForge, imported).
 const ON_THE_SKY = [
   ['home', (p) => p.locator('.instance-card', { hasText: 'Vorn Default' }).click()],
+  ['home modrinth pack', (p) => p.locator('.instance-card', { hasText: 'Fabulously Optimized' }).click()],
+  ['home curseforge pack', (p) => p.locator('.instance-card', { hasText: 'All the Mods 10' }).click()],
+  ['home imported', (p) => p.locator('.instance-card', { hasText: 'Prism World' }).click()],
   ['settings', (p) => p.getByRole('button', { name: 'Settings', exact: true }).click()],
 ];
 const OTHER_SIZES = [
