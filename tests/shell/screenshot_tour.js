@@ -1,6 +1,7 @@
 // The tour of the real window for review screenshots (run by vorn-screenshot-tour, see screenshots.sh):
 // at each window size and in each appearance, every screen, the Settings sections, the four dialogs, an open
-// drop-down list and the instance menu.
+// drop-down list and the instance menu; then, with enough instances for the sidebar to scroll, the last card's
+// open menu at the launcher's own size and the smallest.
 // Each step clicks as a player would, waits for the end state, and answers {shot}, {resize} or {done}.
 (() => {
   // A common large window, the launcher's own size and the smallest.
@@ -174,6 +175,47 @@
         await until('the sign-in code', () => dialog() && /WXYZ-1234/.test(text(dialog())));
       });
       act(closeDialog);
+    }
+  }
+
+  // Creates an instance through the New Instance dialog, as a player would.
+  async function createInstance(name) {
+    const count = document.querySelectorAll('.instance-card').length;
+    await click('[aria-label="Create or import instance"]');
+    await until('the New Instance dialog', () => dialog());
+    await until('the loader versions', () => !busy());
+    const input = dialog().querySelector('input.glass-input');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, name);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    await click('.modal-card button[type="submit"]');
+    await until(`the instance ${name}`, () => !dialog() && document.querySelectorAll('.instance-card').length > count);
+  }
+
+  act(async () => {
+    for (let n = document.querySelectorAll('.instance-card').length; n < 12; n++) await createInstance(`World ${n + 1}`);
+    await until('the toasts to go', () => !document.querySelector('.toast'));
+  });
+  for (const [width, height] of SIZES.slice(1)) {
+    steps.push({ resize: [width, height] });
+    act(() => until(`the page at ${width}x${height}`, () => innerWidth === width && innerHeight === height));
+    for (const look of APPEARANCES) {
+      act(() => appearance(look));
+      // The sidebar scrolled to its end and its last card's menu opened with a click.
+      shot(`${width}x${height}-${look}-instance-menu-last-card`, async () => {
+        await view('Home', 'home');
+        const list = document.querySelector('.instance-list');
+        list.scrollTop = list.scrollHeight;
+        await until('the sidebar at its end', () => list.scrollTop + list.clientHeight >= list.scrollHeight - 1);
+        [...document.querySelectorAll('.card-menu-button')].at(-1).click();
+        await until('the menu placed', () => {
+          const menu = document.querySelector('.instance-menu');
+          return menu && getComputedStyle(menu).visibility === 'visible';
+        });
+      });
+      act(async () => {
+        key(document.body, 'Escape');
+        await until('the instance menu to close', () => !document.querySelector('.instance-menu'));
+      });
     }
   }
 
