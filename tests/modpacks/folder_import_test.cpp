@@ -324,6 +324,33 @@ TEST_F(FolderImport, WarningsNameWhatWasLeftOut) {
     EXPECT_EQ(read_file(deep / "bottom.toml"), "b");
 }
 
+// A file whose path fits in the chosen folder but not in the (longer) new instance folder cannot be placed
+// there: it is named with the system's reason.
+TEST_F(FolderImport, AFileThatCannotBePlacedIsNamed) {
+    auto source = folder("Long", {{"mods/a.jar", "a"},
+                                  {"instance.cfg", "name=Long"},
+                                  {"mmc-pack.json", R"({"components":[{"uid":"net.neoforged"}]})"}});
+    // The new folder (whatever its name) in the instances folder stands for the chosen folder.
+    const std::size_t source_prefix = source.native().size() + 1;
+    const std::size_t target_prefix = dirs_.instances.native().size() + 1 + 1 + 1;
+    ASSERT_GT(target_prefix, source_prefix + 6) << dirs_.instances << " " << source;
+    const std::size_t fits = 4090 - source_prefix;  // PATH_MAX is 4096 with its NUL
+    std::string relative = "mods";
+    // Folders of 200 letters, then a file name of 50 to 250 (a name holds at most 255 bytes).
+    while (relative.size() + 201 < fits - 50) relative += "/" + std::string(200, 'x');
+    relative += "/" + std::string(fits - relative.size() - 1, 'f');
+    ASSERT_EQ(source_prefix + relative.size(), 4090u);
+    write_file(source / relative, "far");
+
+    auto result = import_instance_folder(state(), source.string());
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(regular_files_below(dirs_.instances / result->instance.folder_name),
+              std::set<std::string>{"mods/a.jar"});
+    ASSERT_EQ(result->warnings.size(), 1u);
+    EXPECT_TRUE(result->warnings[0].starts_with("Skipped mods/xxxxxxxx")) << result->warnings[0];
+    EXPECT_TRUE(result->warnings[0].ends_with("...: File name too long")) << result->warnings[0];
+}
+
 // A huge tree of what cannot be copied names the first few and counts the rest.
 TEST_F(FolderImport, ManyLeftOutAreCountedNotListed) {
     auto source = folder("Pipes", {{"mods/a.jar", "a"},
