@@ -93,7 +93,8 @@ JavaRuntimeInfo java_runtime_info(const fs::path& java, const JavaProbe& probe, 
 }
 
 std::optional<fs::path> explicit_java_executable(std::string_view java_path) {
-    if (java_path.empty()) return std::nullopt;
+    // The system would run the file named by the part before a NUL, which is not what was chosen.
+    if (java_path.empty() || java_path.find('\0') != std::string_view::npos) return std::nullopt;
     std::string text(java_path);
     if (text.find('/') == std::string::npos) {
         auto found = find_in_path(text);

@@ -280,9 +280,12 @@ Outcome extract_entry(archive* reader, archive_entry* entry, const std::filesyst
 
 Status extract_jdk_archive(const std::filesystem::path& archive_path, const std::filesystem::path& target,
                           const ExtractionLimits& limits) {
+    const std::string archive_name = utf8_lossy(archive_path.filename().native());
     UniqueFd input(::open(archive_path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (input.fd < 0) return error(system_text(errno));
-    ExtractionGuard guard(limits, archive_file_size(input.fd));
+    if (input.fd < 0) return error("Cannot read " + utf8_lossy(archive_path.native()) + ": " + system_text(errno));
+    ExtractionGuard guard(limits, archive_file_size(input.fd), archive_name);
+    // The reader's own words, naming the archive: a Temurin download for Linux is a ".tar.gz", not a zip.
+    auto invalid = [&](archive* reader) { return error("Invalid Java archive " + archive_name + ": " + reader_text(reader)); };
 
     if (auto made = create_own_folders(target); !made) return made;
     UniqueFd root(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -293,10 +296,9 @@ Status extract_jdk_archive(const std::filesystem::path& archive_path, const std:
     archive_read_support_filter_gzip(reader.get());
     archive_read_support_format_tar(reader.get());
     if (archive_read_open_fd(reader.get(), input.fd, 1 << 20) != ARCHIVE_OK) {
-        return error("Invalid Java zip: " + reader_text(reader.get()));
+        return invalid(reader.get());
     }
 
-    bool first = true;
     while (true) {
         archive_entry* entry = nullptr;
         int r = archive_read_next_header(reader.get(), &entry);
@@ -304,11 +306,8 @@ Status extract_jdk_archive(const std::filesystem::path& archive_path, const std:
         // Anything but a clean header (a damaged one the reader would skip, a warning) ends the
         // extraction: a runtime with a file silently missing or cut is worse than none.
         if (r != ARCHIVE_OK) {
-            // Nothing readable at all means the download is no such archive.
-            if (first) return error("Invalid Java zip: " + reader_text(reader.get()));
-            return error(reader_text(reader.get()));
+            return invalid(reader.get());
         }
-        first = false;
         // A tar lists no entries up front: they are counted as they come.
         if (auto admitted = guard.admit_entries(); !admitted) {
             guard.discard();

@@ -10,9 +10,9 @@ namespace vorn {
 // Places every entry under `target` by its own relative path. Names that are not a safe relative path
 // are skipped, nothing is written through a symbolic link, a link is made only when it stays inside
 // `target`, and devices, FIFOs and sockets are skipped. Files get their mode masked with 0755; owners
-// and times are not restored. Existing files are replaced. Errors: "Invalid Java zip: {reader text}"
-// when the file is no such archive; for a damaged header (one the reader would skip, or any warning) the
-// reader's text; for an entry whose data does not read cleanly "{entry}: {reader text}"; else the file
+// and times are not restored. Existing files are replaced. Errors: "Invalid Java archive {file name}:
+// {reader text}" when the file is no such archive or a header is damaged (one the reader would skip, or
+// any warning); for an entry whose data does not read cleanly "{entry}: {reader text}"; else the file
 // system's own text; what was written
 // before a failure stays, except when the archive unpacks past `limits`: then the guard's text is the
 // error and everything this extraction made is removed again.

@@ -5,26 +5,29 @@
 #include <algorithm>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace vorn {
 
 namespace fs = std::filesystem;
 
-ExtractionGuard::ExtractionGuard(const ExtractionLimits& limits, std::uint64_t archive_bytes)
-    : limits_(limits), archive_bytes_(archive_bytes) {}
+ExtractionGuard::ExtractionGuard(const ExtractionLimits& limits, std::uint64_t archive_bytes, std::string archive_name)
+    : limits_(limits), archive_name_(std::move(archive_name)), archive_bytes_(archive_bytes) {}
+
+Status ExtractionGuard::refuse(const std::string& reason) {
+    refused_ = true;
+    return error("Archive " + (archive_name_.empty() ? std::string() : archive_name_ + " ") + "refused: " + reason);
+}
 
 Status ExtractionGuard::admit(std::uint64_t bytes) {
     std::uint64_t total = written_ + bytes;
     if (total < written_ || total > limits_.max_bytes) {
-        refused_ = true;
-        return error("Archive refused: it unpacks to more than " + std::to_string(limits_.max_bytes / kMiB) + " MB");
+        return refuse("it unpacks to more than " + std::to_string(limits_.max_bytes / kMiB) + " MB");
     }
     if (limits_.max_ratio != 0 && total > limits_.ratio_floor) {
         // total > ratio * archive, without overflow (total is at least 1 here).
         if ((total - 1) / limits_.max_ratio >= archive_bytes_) {
-            refused_ = true;
-            return error("Archive refused: it unpacks to more than " + std::to_string(limits_.max_ratio) +
-                         " times its size");
+            return refuse("it unpacks to more than " + std::to_string(limits_.max_ratio) + " times its size");
         }
     }
     written_ = total;
@@ -34,9 +37,7 @@ Status ExtractionGuard::admit(std::uint64_t bytes) {
 Status ExtractionGuard::admit_entries(std::uint64_t count) {
     std::uint64_t total = entries_ + count;
     if (limits_.max_entries != 0 && (total < entries_ || total > limits_.max_entries)) {
-        refused_ = true;
-        return error("Archive refused: it holds more than " + std::to_string(limits_.max_entries) +
-                     " entries");
+        return refuse("it holds more than " + std::to_string(limits_.max_entries) + " entries");
     }
     entries_ = total;
     return ok_status();

@@ -6,6 +6,7 @@
 // are counted as they are written, never taken from the sizes an archive declares.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "base/result.h"
@@ -39,7 +40,9 @@ inline constexpr ExtractionLimits kNativesExtraction{256 * kMiB, kExtractionRati
 
 class ExtractionGuard {
   public:
-    ExtractionGuard(const ExtractionLimits& limits, std::uint64_t archive_bytes);
+    // `archive_name`, when given, names the archive in the refusal texts ("Archive {name} refused: ..."),
+    // for an archive the player did not pick himself (a download, a library of the game).
+    ExtractionGuard(const ExtractionLimits& limits, std::uint64_t archive_bytes, std::string archive_name = {});
 
     // Counts `bytes` that are about to be written. The refusal text when they would take the extraction
     // past a limit: "Archive refused: it unpacks to more than {n} MB" or "... more than {r} times its size".
@@ -61,7 +64,10 @@ class ExtractionGuard {
     void discard();
 
   private:
+    Status refuse(const std::string& reason);
+
     ExtractionLimits limits_;
+    std::string archive_name_;
     std::uint64_t archive_bytes_;
     std::uint64_t written_ = 0;
     std::uint64_t entries_ = 0;

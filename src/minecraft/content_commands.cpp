@@ -4,6 +4,7 @@
 #include "lib/dispatcher.h"
 #include "lib/instance_jobs.h"
 #include "lib/instance_lookup.h"
+#include "lib/page_paths.h"
 #include "minecraft/content_files.h"
 #include "minecraft/worlds.h"
 
@@ -39,6 +40,11 @@ Result<std::vector<WorldInfo>> get_instance_worlds(AppState& state, std::string 
 
 Result<std::uint64_t> copy_local_mods(AppState& state, std::string instance_id, std::string kind,
                                       std::vector<std::string> source_paths) {
+    // Every path is checked before the first file is copied.
+    for (const auto& source : source_paths) {
+        if (auto checked = read_page_path("file to copy", source, PagePath::chosen); !checked)
+            return error(checked.error());
+    }
     auto held = hold_instance(state, instance_id, InstanceJob::write);
     if (!held) return error(held.error());
     return copy_content_files(state.dirs, held->record.folder_name, kind, source_paths);

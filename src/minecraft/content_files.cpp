@@ -16,6 +16,7 @@
 #include "lib/list_orders.h"
 #include "lib/safe_path.h"
 #include "lib/text_case.h"
+#include "platform/file_in_use.h"
 
 namespace vorn {
 
@@ -31,10 +32,9 @@ fs::path kind_folder(const DataDirs& dirs, std::string_view folder_name, std::st
 
 std::string system_text(int code) { return std::error_code(code, std::generic_category()).message(); }
 
-// A failed rename or deletion in words that hold here: a file the game keeps busy is the only case in which
-// closing the game helps (on Linux an open file is renamed and deleted like any other).
+// A failed rename or deletion in words that hold here.
 std::string file_failure_text(std::string_view doing, std::string_view verb, std::string_view name, int code) {
-    if (code == EBUSY || code == ETXTBSY) return "Close Minecraft before " + std::string(doing) + ": " + system_text(code);
+    if (held_by_running_program(code)) return "Close Minecraft before " + std::string(doing) + ": " + system_text(code);
     return "Could not " + std::string(verb) + " " + utf8_lossy(name) + ": " + system_text(code);
 }
 
@@ -209,7 +209,7 @@ Result<std::uint64_t> copy_content_files(const DataDirs& dirs, std::string_view 
     const fs::path folder = kind_folder(dirs, folder_name, kind);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return error(ec.message());
+    if (ec) return error("Could not create " + utf8_lossy(folder.native()) + ": " + ec.message());
 
     std::uint64_t copied = 0;
     for (const auto& source : sources) {
@@ -218,7 +218,7 @@ Result<std::uint64_t> copy_content_files(const DataDirs& dirs, std::string_view 
         struct stat from{};
         if (::stat(source.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) continue;
         int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (in < 0) return error(system_text(errno));
+        if (in < 0) return error("Could not read " + utf8_lossy(source) + ": " + system_text(errno));
         if (::fstat(in, &from) != 0 || !S_ISREG(from.st_mode)) {
             ::close(in);
             continue;
@@ -233,7 +233,7 @@ Result<std::uint64_t> copy_content_files(const DataDirs& dirs, std::string_view 
         }
         auto done = copy_via_fresh_file(in, from.st_mode, folder, target);
         ::close(in);
-        if (!done) return error(done.error());
+        if (!done) return error("Could not copy " + utf8_lossy(source) + " to " + utf8_lossy(target.native()) + ": " + done.error());
         ++copied;
     }
     return copied;

@@ -33,7 +33,8 @@ Status delete_content_file(const DataDirs& dirs, std::string_view folder_name, s
 // replacing a file of that name, and answers how many were copied. Each copy is written to a fresh
 // file in the folder and renamed over the target, so a link of that name is replaced, never written
 // through; a source that already is the target file is left alone and counted. The first failure
-// answers its system text; earlier copies stay.
+// answers its system text naming the file ("Could not copy {source} to {target}: {text}"); earlier
+// copies stay.
 Result<std::uint64_t> copy_content_files(const DataDirs& dirs, std::string_view folder_name, std::string_view kind,
                                          const std::vector<std::string>& sources);
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "base/utf8.h"
+#include "model/json_io.h"
 #include "lib/folder_names.h"
 #include "lib/safe_path.h"
 #include "minecraft/game_console.h"
@@ -66,7 +67,7 @@ Result<nlohmann::json> read_cached_document(const fs::path& path) {
     try {
         return nlohmann::json::parse(*text);
     } catch (const nlohmann::json::exception& e) {
-        return error(e.what());
+        return error(utf8_lossy(path.native()) + " is not valid JSON: " + json_parse_fault(e.what()));
     }
 }
 
@@ -189,7 +190,7 @@ Status unpack_natives(const fs::path& archive, const fs::path& natives, const Ex
     };
     int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return damaged(std::strerror(errno));
-    ExtractionGuard guard(limits, archive_file_size(fd));
+    ExtractionGuard guard(limits, archive_file_size(fd), archive_name);
     int open_error = 0;
     zip_t* zip = zip_fdopen(fd, ZIP_RDONLY, &open_error);
     if (zip == nullptr) {

@@ -34,7 +34,7 @@ struct GameFilesContext {
 
 // A cached game document (version document, asset index) read back as JSON. Anything but a regular
 // file, or a file larger than the HTTP client's answer cap (`kMaxAnswerBytes`), is refused, so
-// callers treat it as a damaged copy.
+// callers treat it as a damaged copy. Text that does not parse: "{path} is not valid JSON: {fault}".
 Result<nlohmann::json> read_cached_document(const std::filesystem::path& path);
 
 // A game document kept on disk (the version document, an asset index): downloaded when missing or when

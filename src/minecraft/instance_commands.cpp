@@ -11,6 +11,7 @@
 #include "lib/instance_dirs.h"
 #include "lib/instance_jobs.h"
 #include "lib/instance_lookup.h"
+#include "lib/page_paths.h"
 #include "lib/running_games.h"
 #include "lib/safe_path.h"
 #include "lib/stores.h"
@@ -38,6 +39,8 @@ void remove_duplicate_leftovers(const DataDirs& dirs) {
 }
 
 Result<Instance> update_instance(AppState& state, Instance updated) {
+    if (auto checked = read_page_path("Java runtime", updated.java_path, PagePath::typed); !checked)
+        return error(checked.error());
     auto instances = state.instances.lock();
     auto it = std::find_if(instances->begin(), instances->end(),
                            [&](const Instance& instance) { return instance.id == updated.id; });
@@ -140,6 +143,8 @@ Result<Unit> open_instance_folder(AppState& state, std::string instance_id, std:
     if (!held) return error(held.error());
     fs::path target = instance_dir(state.dirs, held->record.folder_name);
     if (sub_folder && !sub_folder->empty()) {
+        if (auto checked = read_page_path("folder to open", *sub_folder, PagePath::typed); !checked)
+            return error(checked.error());
         // A world's folder name is a name on this system: only "/" descends.
         auto joined = safe_join(target, *sub_folder, PathSeparators::local);
         if (!joined) return error("Invalid folder name");

@@ -306,6 +306,11 @@ Result<T> read_json_arg(const nlohmann::json& args, std::string_view key) {
     }
 }
 
+// The JSON parser's account of malformed text, as it may be shown: without the library's tag
+// ("[json.exception.parse_error.101] ") and without the text it read last, which can be a secret or
+// anything at all: "parse error at line 1, column 1: syntax error while parsing value - invalid literal".
+std::string json_parse_fault(std::string_view parser_text);
+
 // Parses text into a generic value by the same strict rules: no byte-order mark, nothing after the
 // value, and no key twice in any object (the plain parser would keep the last one silently).
 Result<nlohmann::json> parse_json_strict(std::string_view text);

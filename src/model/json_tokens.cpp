@@ -1,4 +1,5 @@
 #include "model/json_tokens.h"
+#include "model/json_io.h"
 
 #include <utility>
 
@@ -52,15 +53,7 @@ class TokenCollector final : public nlohmann::json_sax<json> {
     bool start_array(std::size_t) override { return push(TokenKind::begin_array); }
     bool end_array() override { return push(TokenKind::end_array); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
-        std::string_view what = ex.what();
-        // Drop the library's "[json.exception.parse_error.101] " tag; keep line, column and reason.
-        if (auto close = what.find("] ");
-            !what.empty() && what.front() == '[' && close != std::string_view::npos) {
-            what.remove_prefix(close + 2);
-        }
-        // The parser quotes the text it last read, which can be a secret: name the fault, not the text.
-        if (auto quote = what.find("; last read:"); quote != std::string_view::npos) what = what.substr(0, quote);
-        error = std::string(what);
+        error = json_parse_fault(ex.what());
         return false;
     }
 

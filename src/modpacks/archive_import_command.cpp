@@ -2,6 +2,7 @@
 
 #include "lib/app_state.h"
 #include "lib/data_dirs.h"
+#include "lib/page_paths.h"
 #include "lib/text_case.h"
 #include "modpacks/curseforge_import.h"
 #include "modpacks/import_common.h"
@@ -19,6 +20,8 @@ bool is_mrpack_archive(const std::filesystem::path& path) {
 }
 
 Result<ImportResult> import_modpack_archive(AppState& state, std::string file_path) {
+    auto checked = read_page_path("modpack archive", file_path, PagePath::chosen);
+    if (!checked) return error(checked.error());
     std::string api_key;
     std::uint32_t default_ram_mb = 0;
     {
@@ -26,7 +29,7 @@ Result<ImportResult> import_modpack_archive(AppState& state, std::string file_pa
         api_key = settings->curseforge_api_key;
         default_ram_mb = settings->default_ram_mb;
     }
-    const std::filesystem::path path(file_path);
+    const std::filesystem::path& path = *checked;
     auto result = is_mrpack_archive(path)
                       ? import_mrpack(state, path, default_ram_mb)
                       : import_curseforge_zip(state, path, std::string(trim_unicode_whitespace(api_key)),

@@ -14,7 +14,7 @@ struct AppState;
 // unreadable files included, is taken for a CurseForge zip.
 bool is_mrpack_archive(const std::filesystem::path& path);
 
-// Imports the archive and appends the new instance to the list, saving "instances.json". A failed
+// Imports the archive (its path checked first as a place the player chose, lib/page_paths.h) and appends the new instance to the list, saving "instances.json". A failed
 // ".mrpack" import is never retried as a CurseForge zip.
 Result<ImportResult> import_modpack_archive(AppState& state, std::string file_path);
 

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/utf8.h"
 #include "lib/app_state.h"
 #include "lib/data_dirs.h"
 #include "lib/instance_dirs.h"
@@ -192,7 +193,8 @@ Result<ImportResult> import_curseforge_zip(AppState& state, const std::filesyste
                                            const std::string& api_key, std::uint32_t default_ram_mb,
                                            const ExtractionLimits& overrides_limits) {
     struct stat info;
-    if (::stat(archive.c_str(), &info) != 0) return error("CurseForge modpack zip not found.");
+    if (auto unreachable = unreachable_archive(archive, "CurseForge modpack zip not found", info))
+        return error(*unreachable);
 
     const std::string job_id = new_import_job_id(state.uuids());
     emit_import_progress(state, job_id, kSource, "Parsing", 8, "Reading CurseForge manifest.json...");
@@ -209,7 +211,7 @@ Result<ImportResult> import_curseforge_zip(AppState& state, const std::filesyste
     auto bytes = zip->read_all(*manifest_entry, kMaxMetadataBytes, too_large);
     if (too_large) return error("Invalid zip archive: manifest.json is too large");
     if (!bytes) return error(bytes.error());
-    auto parsed = parse_json_bytes(*bytes);
+    auto parsed = parse_json_bytes(*bytes, "manifest.json in " + utf8_lossy(archive.filename().native()));
     if (!parsed) return error(parsed.error());
     const nlohmann::json& manifest = *parsed;
 

@@ -15,6 +15,7 @@
 #include "lib/app_state.h"
 #include "lib/data_dirs.h"
 #include "lib/instance_dirs.h"
+#include "lib/page_paths.h"
 #include "lib/text_case.h"
 #include "minecraft/version_lists.h"
 #include "model/ids.h"
@@ -73,7 +74,7 @@ std::optional<std::filesystem::path> own_name(const std::filesystem::path& folde
 std::optional<nlohmann::json> read_json_file(const std::filesystem::path& path) {
     auto text = read_utf8_text(path);
     if (!text) return std::nullopt;
-    auto parsed = parse_json_bytes(*text);
+    auto parsed = parse_json_bytes(*text, path.filename().native());
     if (!parsed) return std::nullopt;
     return std::move(parsed).value();
 }
@@ -155,8 +156,10 @@ DetectedInstance detect_instance_folder(const std::filesystem::path& folder) {
 }
 
 Result<ImportResult> import_instance_folder(AppState& state, std::string folder_path) {
+    auto checked = read_page_path("folder to import", folder_path, PagePath::chosen);
+    if (!checked) return error(checked.error());
     std::uint32_t default_ram_mb = state.settings.lock()->default_ram_mb;
-    const std::filesystem::path folder(folder_path);
+    const std::filesystem::path& folder = *checked;
     if (!is_folder(folder)) return error("Selected path is not a folder.");
 
     const std::string job_id = new_import_job_id(state.uuids());

@@ -23,7 +23,7 @@ struct DetectedInstance {
 // Reads the first metadata file found ("minecraftinstance.json", "profile.json", "instance.cfg").
 DetectedInstance detect_instance_folder(const std::filesystem::path& folder);
 
-// The command: detects, looks up a missing Fabric or Quilt loader version, copies "mods", "config",
+// The command: checks the path as a place the player chose (lib/page_paths.h), detects, looks up a missing Fabric or Quilt loader version, copies "mods", "config",
 // "resourcepacks", "shaderpacks", "saves" and "options.txt" (regular files only; the source is only read),
 // then appends the new instance and saves "instances.json". The warnings name what was left out and why
 // (links, special files, what could not be read, folders nested too deep) or copied as it changed.

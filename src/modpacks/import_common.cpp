@@ -1,7 +1,11 @@
 #include "modpacks/import_common.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 #include "base/utf8.h"
 #include "lib/app_state.h"
@@ -27,21 +31,31 @@ void remove_import_leftovers(const DataDirs& dirs) {
     remove_abandoned_work_folders(dirs.instances, kImportWorkPrefix);
 }
 
-Result<nlohmann::json> parse_json_bytes(std::string_view bytes) {
+Result<nlohmann::json> parse_json_bytes(std::string_view bytes, std::string_view document) {
     for (std::size_t at = 0; at < bytes.size();) {
         auto step = utf8_step(bytes, at);
-        if (!step.valid) return error("stream did not contain valid UTF-8");
+        if (!step.valid) return error(std::string(document) + " is not UTF-8 text");
         at += step.length;
     }
     auto value = nlohmann::json::parse(bytes, nullptr, false);
     if (!value.is_discarded()) return value;
+    std::string fault = "it is not one JSON value";
     try {
         auto again = nlohmann::json::parse(bytes);
         (void)again;
     } catch (const nlohmann::json::exception& e) {
-        return error(e.what());
+        fault = json_parse_fault(e.what());
     }
-    return error("invalid JSON");
+    return error(std::string(document) + " is not valid JSON: " + fault);
+}
+
+std::optional<std::string> unreachable_archive(const std::filesystem::path& archive, std::string_view missing,
+                                               struct stat& info) {
+    if (::stat(archive.c_str(), &info) == 0) return std::nullopt;
+    const int code = errno;
+    const std::string shown = utf8_lossy(archive.native());
+    if (code == ENOENT || code == ENOTDIR) return std::string(missing) + ": " + shown;
+    return "Cannot read " + shown + ": " + std::strerror(code);
 }
 
 Instance new_imported_instance(AppState& state, std::uint32_t default_ram_mb) {

@@ -1,6 +1,8 @@
 #pragma once
 // What the import jobs share: reading outside JSON, the new record's common fields, and the ending in
 // which the record joins the instance list.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,9 +24,15 @@ struct AppState;
 // The largest index or manifest an import reads.
 inline constexpr std::uint64_t kMaxMetadataBytes = 64ull * 1024 * 1024;
 
-// Bytes as JSON text: "stream did not contain valid UTF-8" when they are not UTF-8, else the parser's
-// text for anything that is not one JSON value.
-Result<nlohmann::json> parse_json_bytes(std::string_view bytes);
+// Bytes as JSON text. `document` names them for the player ("modrinth.index.json in pack.mrpack"):
+// "{document} is not UTF-8 text", or "{document} is not valid JSON: {parser's fault}" for anything that
+// is not one JSON value.
+Result<nlohmann::json> parse_json_bytes(std::string_view bytes, std::string_view document);
+
+// Why the archive the player chose cannot be looked at, naming it: "{missing}: {path}" when nothing is
+// there, else "Cannot read {path}: {system text}". None when it can be, with `info` filled.
+std::optional<std::string> unreachable_archive(const std::filesystem::path& archive, std::string_view missing,
+                                               struct stat& info);
 
 // A new record with a fresh id, the creation time, memory of at least 4096 MB and the defaults;
 // the caller fills name, folder, versions, loader, source, icon and summary.

@@ -22,6 +22,7 @@
 #include "lib/instance_jobs.h"
 #include "lib/instance_lookup.h"
 #include "lib/own_paths.h"
+#include "lib/page_paths.h"
 #include "lib/safe_path.h"
 #include "model/json_io.h"
 #include "modpacks/mrpack_format.h"
@@ -142,6 +143,31 @@ std::string not_regular(const std::string& output_path) {
     return utf8_lossy(output_path) + " is not a regular file";
 }
 
+// What went wrong with the export target, naming it: the system's own text alone would not say which path.
+std::string target_failure(const std::string& output_path, const std::string& what) {
+    return "Cannot export to " + utf8_lossy(output_path) + ": " + what;
+}
+
+// Why no file can be made at `output`, said before anything is written; none when its folder takes it.
+std::optional<std::string> unwritable_target(const std::filesystem::path& output, const std::string& output_path) {
+    if (output.filename().empty()) return target_failure(output_path, "it names a folder, not a file.");
+    struct stat info;
+    if (::lstat(output.c_str(), &info) == 0) return std::nullopt;  // what is there is looked at next
+    int code = errno;
+    if (code == ENAMETOOLONG) return target_failure(output_path, "the name is too long for this system.");
+    if (code != ENOENT && code != ENOTDIR) return target_failure(output_path, std::strerror(code));
+    const auto parent = output.parent_path();
+    const std::string folder = utf8_lossy(parent.native());
+    if (::stat(parent.c_str(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode)) return target_failure(output_path, folder + " is not a folder.");
+        return std::nullopt;
+    }
+    code = errno;
+    if (code == ENOENT) return target_failure(output_path, "the folder " + folder + " does not exist.");
+    if (code == ENOTDIR) return target_failure(output_path, "a part of " + folder + " is not a folder.");
+    return target_failure(output_path, std::strerror(code));
+}
+
 // Exports into one folder hold it shared (an flock on the folder itself) while they write. The export
 // that finds no other one there first removes what interrupted exports left: regular files of ours,
 // known by their names alone; nothing else in the folder is touched.
@@ -233,12 +259,19 @@ class ArchiveWriter {
     // Writes the archive (reading every file now) and moves it over the output. A file that cannot be
     // read is answered with the system's text naming it, not the archive writer's wrapping of it.
     Status commit(const std::filesystem::path& output, const std::string& output_path) {
-        if (zip_close(archive_) != 0) return error(io_error_.empty() ? zip_strerror(archive_) : io_error_);
+        if (zip_close(archive_) != 0) {
+            if (!io_error_.empty()) return error(io_error_);
+            return error(target_failure(output_path, zip_strerror(archive_)));
+        }
         archive_ = nullptr;
         // libzip makes its file for the owner alone; an export is for sharing.
         UniqueFd written(::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (written.fd < 0 || ::fchmod(written.fd, 0644) != 0) return error(std::strerror(errno));
-        if (auto moved = replace_regular_file(temp_, output, utf8_lossy(output_path)); !moved) return moved;
+        if (written.fd < 0 || ::fchmod(written.fd, 0644) != 0)
+            return error(target_failure(output_path, std::strerror(errno)));
+        if (auto moved = replace_regular_file(temp_, output, utf8_lossy(output_path)); !moved) {
+            if (moved.error() == not_regular(output_path)) return moved;
+            return error(target_failure(output_path, moved.error()));
+        }
         temp_.clear();
         return ok_status();
     }
@@ -274,7 +307,7 @@ Result<std::uint64_t> write_mrpack(const DataDirs& dirs, const Instance& instanc
                                    const std::vector<std::filesystem::path>& private_folders) {
     const auto folder = instance_dir(dirs, instance.folder_name);
     const std::filesystem::path output(output_path);
-    if (output.filename().empty()) return error(std::strerror(EISDIR));
+    if (auto refused = unwritable_target(output, output_path)) return error(*refused);
     if (is_launcher_own_path(dirs, private_folders, output)) return error(kOwnPathMessage);
     // Only a regular file is replaced: never a device, pipe, socket or folder, nor a link to anything.
     struct stat existing;
@@ -283,7 +316,7 @@ Result<std::uint64_t> write_mrpack(const DataDirs& dirs, const Instance& instanc
     const FileIdentity old_output = identity_of(output);
 
     ArchiveWriter writer;
-    if (auto created = writer.create(output); !created) return error(created.error());
+    if (auto created = writer.create(output); !created) return error(target_failure(output_path, created.error()));
     const std::string index = to_pretty_json(mrpack_index_for(instance));
     if (auto added = writer.add_bytes(kMrpackIndexName, index); !added) return error(added.error());
 
@@ -321,6 +354,8 @@ Result<std::uint64_t> write_mrpack(const DataDirs& dirs, const Instance& instanc
 }
 
 Result<std::uint64_t> export_mrpack(AppState& state, std::string instance_id, std::string output_path) {
+    if (auto checked = read_page_path("export file", output_path, PagePath::chosen); !checked)
+        return error(checked.error());
     // Held to the end: the instance is not deleted while its files are read.
     auto held = hold_instance(state, instance_id, InstanceJob::export_pack);
     if (!held) return error(held.error());

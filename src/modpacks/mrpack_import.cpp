@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/utf8.h"
 #include "lib/app_state.h"
 #include "lib/instance_dirs.h"
 #include "lib/safe_path.h"
@@ -68,7 +69,7 @@ std::vector<PackFile> kept_files(const nlohmann::json& index, const std::filesys
 Result<ImportResult> import_mrpack(AppState& state, const std::filesystem::path& archive,
                                    std::uint32_t default_ram_mb, const MrpackImportOptions& options) {
     struct stat info;
-    if (::stat(archive.c_str(), &info) != 0) return error("Modpack file not found.");
+    if (auto unreachable = unreachable_archive(archive, "Modpack file not found", info)) return error(*unreachable);
 
     const std::string job_id = new_import_job_id(state.uuids());
     emit_import_progress(state, job_id, kSource, "Parsing", 10, "Reading modrinth.index.json...");
@@ -87,7 +88,7 @@ Result<ImportResult> import_mrpack(AppState& state, const std::filesystem::path&
     auto bytes = zip->read_all(*index_entry, kMaxMetadataBytes, too_large);
     if (too_large) return error("Invalid .mrpack archive: modrinth.index.json is too large");
     if (!bytes) return error(bytes.error());
-    auto parsed = parse_json_bytes(*bytes);
+    auto parsed = parse_json_bytes(*bytes, std::string(kMrpackIndexName) + " in " + utf8_lossy(archive.filename().native()));
     if (!parsed) return error(parsed.error());
     const nlohmann::json& index = *parsed;
 

@@ -9,12 +9,14 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "lib/instance_dirs.h"
 #include "lib/list_orders.h"
 #include "lib/safe_path.h"
 #include "lib/text_case.h"
 #include "net/verified_download.h"
 #include "visuals/embedded_visuals_jar.h"
+#include "platform/file_in_use.h"
 #include "platform/own_files.h"
 
 namespace vorn {
@@ -183,7 +185,14 @@ Status install_visuals_mod(const HttpClient& http, const ServiceEndpoints& endpo
     }
     // One rename over the target: an archive the game holds open fails here instead of vanishing.
     fs::rename(tmp, target, ec);
-    if (ec) return fail("Close Minecraft before toggling Vorn Visuals: " + ec.message());
+    if (ec && held_by_running_program(ec.value()))
+        return fail("Close Minecraft before toggling Vorn Visuals: " + ec.message());
+    if (ec) {
+        const std::string shown = utf8_lossy(target.native());
+        if (ec.value() == EISDIR || ec.value() == ENOTEMPTY || ec.value() == EEXIST)
+            return fail("Could not put Vorn Visuals in place: " + shown + " is a folder; move it away and try again.");
+        return fail("Could not put Vorn Visuals in place at " + shown + ": " + ec.message());
+    }
     return ok_status();
 }
 

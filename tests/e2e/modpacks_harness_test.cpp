@@ -75,7 +75,7 @@ TEST_F(ModpackCommands, ImportThenExport) {
     EXPECT_EQ(imports.answer(2)["value"]["filesDownloaded"], 1);
     ASSERT_EQ(imports.answer(3)["ok"], true) << imports.answer(3);
     EXPECT_EQ(imports.answer(3)["value"]["instance"]["loaderVersion"], "0.16.9");
-    EXPECT_EQ(imports.answer(4)["error"], "CurseForge modpack zip not found.");
+    EXPECT_EQ(imports.answer(4)["error"], "CurseForge modpack zip not found: " + (home.path() / "none.zip").string());
     EXPECT_EQ(imports.answer(5)["ok"], false);
 
     // One job id per import, each the whole UUID; every import ends with "Done".

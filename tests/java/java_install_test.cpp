@@ -182,7 +182,7 @@ TEST_F(JavaInstall, FailuresAndWhatTheyLeave) {
         {"wrong checksum", [&] { serve(21, archive, std::string(64, 'F')); }, "SHA-256 mismatch for Java 21", true},
         {"cut off", [&] { serve(21, archive, std::nullopt, [](FakeResponse& r) { r.drop = FakeResponse::Drop::MidBody; }); },
          "Download interrupted: *", true},
-        {"not an archive", [&] { serve(21, "<html>maintenance</html>"); }, "Invalid Java zip: *", true},
+        {"not an archive", [&] { serve(21, "<html>maintenance</html>"); }, "Invalid Java archive jdk-21.tar.gz: *", true},
         {"too deep",
          [&] {
              serve(21, testing::make_tar_gz({TarEntry::file("a/b/c/d/bin/java",
@@ -377,9 +377,9 @@ TEST_F(JdkArchive, AnArchiveThatInflatesPastTheLimitsIsRefusedAndRemoved) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {{4 * kMiB, 0, 0}, "Archive refused: it unpacks to more than 4 MB"},
-        {{kJdkExtraction.max_bytes, kMiB, 50}, "Archive refused: it unpacks to more than 50 times its size"},
-        {{kJdkExtraction.max_bytes, 0, 0, 2}, "Archive refused: it holds more than 2 entries"},
+        {{4 * kMiB, 0, 0}, "Archive bomb.tar.gz refused: it unpacks to more than 4 MB"},
+        {{kJdkExtraction.max_bytes, kMiB, 50}, "Archive bomb.tar.gz refused: it unpacks to more than 50 times its size"},
+        {{kJdkExtraction.max_bytes, 0, 0, 2}, "Archive bomb.tar.gz refused: it holds more than 2 entries"},
     };
     for (const auto& c : cases) {
         auto status = extract_jdk_archive(archive, target, c.limits);
@@ -394,20 +394,25 @@ TEST_F(JdkArchive, AnArchiveThatInflatesPastTheLimitsIsRefusedAndRemoved) {
 TEST_F(JdkArchive, ReaderAndFileSystemErrors) {
     auto missing = extract_jdk_archive(home.path() / "none.tar.gz", target);
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "No such file or directory");
+    EXPECT_EQ(missing.error(), "Cannot read " + (home.path() / "none.tar.gz").string() + ": No such file or directory");
 
+    // The download is a ".tar.gz": the texts name the archive and never call it a zip.
     testing::write_file(home.path() / "plain.tar.gz", "plain text, not gzip");
     auto plain = extract_jdk_archive(home.path() / "plain.tar.gz", target);
     ASSERT_FALSE(plain);
-    EXPECT_THAT(plain.error(), ::testing::StartsWith("Invalid Java zip: "));
+    EXPECT_THAT(plain.error(), ::testing::StartsWith("Invalid Java archive plain.tar.gz: "));
 
     // A truncated archive: what came before stays, the reader's own text is the error.
     std::string whole = testing::make_tar_gz(
         {TarEntry::file("jdk/first", "one"), TarEntry::file("jdk/big", std::string(1 << 20, 'z'))}, 0);
+    testing::write_file(home.path() / "short.tar.gz", whole.substr(0, 20));
+    auto short_one = extract_jdk_archive(home.path() / "short.tar.gz", target);
+    ASSERT_FALSE(short_one);
+    EXPECT_EQ(short_one.error(), "Invalid Java archive short.tar.gz: truncated gzip input");
     testing::write_file(home.path() / "cut.tar.gz", whole.substr(0, whole.size() / 2));
     auto cut = extract_jdk_archive(home.path() / "cut.tar.gz", target);
     ASSERT_FALSE(cut);
-    EXPECT_THAT(cut.error(), ::testing::Not(::testing::StartsWith("Invalid Java zip")));
+    EXPECT_THAT(cut.error(), ::testing::StartsWith("jdk/big: "));
     EXPECT_EQ(testing::read_file(target / "jdk" / "first"), "one");
 
     // A damaged header in the middle: the reader would skip the entry and go on; the runtime would lack it.
@@ -422,6 +427,7 @@ TEST_F(JdkArchive, ReaderAndFileSystemErrors) {
     fs::remove_all(target);
     auto damaged = extract_jdk_archive(home.path() / "damaged.tar.gz", target);
     ASSERT_FALSE(damaged);
+    EXPECT_THAT(damaged.error(), ::testing::StartsWith("Invalid Java archive damaged.tar.gz: "));
     EXPECT_THAT(damaged.error(), ::testing::HasSubstr("Damaged tar archive"));
 
     // A folder where a file should go.

@@ -327,6 +327,8 @@ TEST_F(JavaSelection, AnExplicitPathIsResolvedOnceForTheProbeAndTheStart) {
     EXPECT_EQ(explicit_java_executable("java"), on_path);
     EXPECT_EQ(explicit_java_executable("no-such-java-here"), std::nullopt);
     EXPECT_EQ(explicit_java_executable(""), std::nullopt);
+    // A record stored with a NUL in its Java path never runs the file named by the part before it.
+    EXPECT_EQ(explicit_java_executable(java11.native() + std::string(1, '\0') + "x"), std::nullopt);
 
     auto chosen = resolve("1.21.11", " jdk11/bin/java ");
     ASSERT_TRUE(chosen) << chosen.error();

@@ -195,8 +195,30 @@ TEST_F(ContentCommands, CopiesReplaceByRenameAndStopAtTheFirstFailure) {
     fs::create_directories(instances_dir() / "Content" / "resourcepacks" / "blocked.zip");
     auto second = run({copy(1, "resourcepack", {(outside() / "early.zip").string(), (outside() / "blocked.zip").string(),
                                                 (outside() / "late.zip").string()})});
-    EXPECT_EQ(error_of(second, 1), "Is a directory");
+    const fs::path blocked = instances_dir() / "Content" / "resourcepacks" / "blocked.zip";
+    EXPECT_EQ(error_of(second, 1),
+              "Could not copy " + (outside() / "blocked.zip").string() + " to " + blocked.string() + ": Is a directory");
     EXPECT_EQ(listing(instances_dir() / "Content" / "resourcepacks"), (std::set<std::string>{"early.zip", "blocked.zip"}));
+}
+
+// Every path is checked before the first copy: one holding a NUL would copy the file named by what lies
+// before it, a relative one whatever lies in the launcher's working folder.
+TEST_F(ContentCommands, CopyPathsAreCheckedBeforeAnythingIsCopied) {
+    using namespace std::string_literals;
+    write_file(outside() / "good.jar", "g");
+    write_file(outside() / "evil.jar", "e");
+    const std::string good = (outside() / "good.jar").string();
+    auto copy = [](int id, const std::vector<std::string>& paths) {
+        return call(id, "copy_local_mods", {{"instanceId", "inst-c"}, {"kind", "mod"}, {"sourcePaths", paths}});
+    };
+    auto r = run({copy(1, {good, (outside() / "evil.jar").string() + "\0.txt"s}), copy(2, {good, "evil.jar"}),
+                  copy(3, {good, ""}), copy(4, {"mods/../good.jar"})});
+    EXPECT_EQ(error_of(r, 1), "The path of the file to copy holds a NUL character, which no file name can hold: " +
+                                  (outside() / "evil.jar").string() + "\\0.txt");
+    EXPECT_EQ(error_of(r, 2), "The path of the file to copy must be a full path starting with \"/\": evil.jar");
+    EXPECT_EQ(error_of(r, 3), "No file to copy was chosen.");
+    EXPECT_EQ(error_of(r, 4), "The path of the file to copy must be a full path starting with \"/\": mods/../good.jar");
+    EXPECT_FALSE(fs::exists(mods()));
 }
 
 // "\\" is an ordinary character of a name on this system: every command acts on exactly the file named.

@@ -296,8 +296,8 @@ TEST_F(GameFilesTest, ANativeArchiveThatInflatesPastTheLimitsEndsTheLaunchAndIsR
     };
     const std::vector<Case> cases = {
         {{kNativesExtraction.max_bytes, kMiB, 50},
-         "Archive refused: it unpacks to more than 50 times its size"},
-        {{kNativesExtraction.max_bytes, 0, 0, 2}, "Archive refused: it holds more than 2 entries"},
+         "Archive bomb.jar refused: it unpacks to more than 50 times its size"},
+        {{kNativesExtraction.max_bytes, 0, 0, 2}, "Archive bomb.jar refused: it holds more than 2 entries"},
     };
     for (const auto& limits_case : cases) {
         auto c = context();

@@ -193,6 +193,31 @@ TEST(InstanceCommandsInProcess, OpenFolderJoinsTheSubFolderSafely) {
     EXPECT_EQ(x.f.call("open_instance_folder", R"({"instanceId":"vorn-default"})").body, "No such file or directory");
 }
 
+// The system would end a path at a NUL: a Java path holding one is not stored, a folder name holding one
+// opens and makes nothing, and each refusal names the path. A bare name stays a Java path as typed.
+TEST(InstanceCommandsInProcess, PathsHoldingANulAreRefusedNamingThem) {
+    using namespace std::string_literals;
+    Fixture x;
+    const std::string stored = read_file(x.f.root() / "instances.json");
+    auto edited = x.in_memory().front();
+    edited.java_path = "/usr/bin/java\0 -evil"s;
+    auto update = x.f.call("update_instance", json{{"updated", json::parse(to_compact_json(edited))}}.dump());
+    EXPECT_EQ(update.body,
+              "The path of the Java runtime holds a NUL character, which no file name can hold: /usr/bin/java\\0 -evil");
+    EXPECT_EQ(x.in_memory().front().java_path, "");
+    EXPECT_EQ(read_file(x.f.root() / "instances.json"), stored);
+    edited.java_path = "java";
+    ASSERT_TRUE(x.f.call("update_instance", json{{"updated", json::parse(to_compact_json(edited))}}.dump()).ok);
+    EXPECT_EQ(x.in_memory().front().java_path, "java");
+
+    auto opened = x.f.call("open_instance_folder",
+                           json{{"instanceId", "vorn-default"}, {"subFolder", "saves/A\0/x"s}}.dump());
+    EXPECT_EQ(opened.body,
+              "The path of the folder to open holds a NUL character, which no file name can hold: saves/A\\0/x");
+    EXPECT_TRUE(x.f.opener->opened.empty());
+    EXPECT_FALSE(fs::exists(x.folder / "saves" / "A"));
+}
+
 // Deep folders are copied whole however few descriptors are left: every file of the four folders, the
 // ones at the bottom of each deep folder included.
 TEST(InstanceCommandsInProcess, DuplicationCopiesDeepFoldersWholeWithFewDescriptors) {

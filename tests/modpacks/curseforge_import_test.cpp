@@ -220,16 +220,19 @@ TEST_F(CurseForgeImport, Failures) {
     write_raw_zip(nested, {{"pack/manifest.json", "{}"}});
     auto huge = scratch("huge.zip");
     write_raw_zip(huge, {{"manifest.json", "{}", S_IFREG | 0644, 0xF0000000u}});
+    auto not_json = scratch("broken.zip");
+    write_raw_zip(not_json, {{"manifest.json", "{\"name\":"}});
     struct Case {
         std::filesystem::path path;
         std::string error_start;
         std::size_t events;
     };
     const std::vector<Case> cases = {
-        {scratch("absent.zip"), "CurseForge modpack zip not found.", 0},
+        {scratch("absent.zip"), "CurseForge modpack zip not found: " + scratch("absent.zip").string(), 0},
         {notes, "Invalid zip archive: ", 1},
         {nested, "Not a CurseForge modpack zip: manifest.json is missing.", 1},
         {huge, "Invalid zip archive: manifest.json is too large", 1},
+        {not_json, "manifest.json in broken.zip is not valid JSON: parse error at line 1, column 9: ", 1},
     };
     for (const auto& c : cases) {
         auto before = events_->snapshot().size();

@@ -1,6 +1,7 @@
 // Importing other launchers' instance folders: the three metadata kinds, the loader lookup, and the copy
 // of regular files only, with the source left as it was.
 #include "modpacks/folder_import.h"
+#include "modpacks/archive_import_command.h"
 
 #include <sys/stat.h>
 
@@ -389,6 +390,41 @@ TEST_F(FolderImport, NotAFolder) {
     }
     EXPECT_TRUE(progress().empty());
     EXPECT_TRUE(instance_folders().empty());
+}
+
+// The paths of both import commands are checked whole before anything is looked at: a NUL would
+// import what lies before it ("Hos" instead of "Hos\0/whatever"), a relative path whatever lies in the
+// launcher's working folder.
+TEST_F(FolderImport, ImportPathsAreCheckedWhole) {
+    using namespace std::string_literals;
+    const auto hos = folder("Hos", {{"mods/a.jar", "a"}});
+    const std::string at = hos.parent_path().string();
+    write_raw_zip(scratch("pack.mrpack"), {{"modrinth.index.json", R"({"name":"Pack"})"}});
+    struct Case {
+        bool archive;
+        std::string path, error;
+    };
+    const std::vector<Case> cases = {
+        {false, at + "/Hos\0/whatever"s,
+         "The path of the folder to import holds a NUL character, which no file name can hold: " + at + "/Hos\\0/whatever"},
+        {false, "Hos", "The path of the folder to import must be a full path starting with \"/\": Hos"},
+        {false, "adir/", "The path of the folder to import must be a full path starting with \"/\": adir/"},
+        {false, "", "No folder to import was chosen."},
+        {true, at + "/pack.mrpack\0.zip"s,
+         "The path of the modpack archive holds a NUL character, which no file name can hold: " + at + "/pack.mrpack\\0.zip"},
+        {true, "pack.mrpack", "The path of the modpack archive must be a full path starting with \"/\": pack.mrpack"},
+        {true, "", "No modpack archive was chosen."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto result = c.archive ? import_modpack_archive(state(), c.path) : import_instance_folder(state(), c.path);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), c.error);
+    }
+    EXPECT_TRUE(progress().empty());
+    EXPECT_TRUE(instance_folders().empty());
+    EXPECT_TRUE(state().instances.lock()->empty());
+    EXPECT_FALSE(std::filesystem::exists(dirs_.root / "instances.json"));
 }
 
 }  // namespace

@@ -203,7 +203,8 @@ TEST_F(MrpackExport, TheOutputIsReplacedOnlyWhenWhole) {
     auto missing = scratch("nowhere/out.mrpack");
     auto failed = write_mrpack(dirs_, i, missing.string());
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "No such file or directory");
+    EXPECT_EQ(failed.error(), "Cannot export to " + missing.string() + ": the folder " + missing.parent_path().string() +
+                                  " does not exist.");
     EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
 
     // The output cannot be replaced (a folder holding a file): it stays, and no temporary file is left.
@@ -346,6 +347,54 @@ TEST_F(MrpackExport, ANameThePackCannotCarryBackIsRefusedNamingTheFile) {
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error(), c.error);
         EXPECT_TRUE(std::filesystem::is_empty(out.parent_path()));
+    }
+}
+
+// Targets no archive can be written to are refused before anything is written, with a text that names the
+// path and says what is wrong with it; the player's own files beside them stay as they were.
+TEST_F(MrpackExport, ATargetThatCannotBeWrittenIsRefusedNamingIt) {
+    namespace fs = std::filesystem;
+    using namespace std::string_literals;
+    auto i = instance("Target");
+    put(i, "mods/a.jar", "a");
+    state().instances.lock()->push_back(i);
+    const fs::path folder = out_folder();
+    fs::create_directories(folder / "adir");
+    write_file(folder / "notes.txt", "the player's notes");
+    make_fifo(folder / "pipe");
+    const std::string at = folder.string();
+    const std::string too_long = at + "/" + std::string(300, 'n') + ".mrpack";
+    struct Case {
+        std::string output, error;
+    };
+    const std::vector<Case> cases = {
+        {at + "/notes.txt\0.mrpack"s, "The path of the export file holds a NUL character, which no file name can hold: " +
+                                          at + "/notes.txt\\0.mrpack"},
+        {"rel.mrpack", "The path of the export file must be a full path starting with \"/\": rel.mrpack"},
+        {"adir/", "The path of the export file must be a full path starting with \"/\": adir/"},
+        {"", "No export file was chosen."},
+        {at + "/adir/", "Cannot export to " + at + "/adir/: it names a folder, not a file."},
+        {at + "/pipe/out.mrpack", "Cannot export to " + at + "/pipe/out.mrpack: " + at + "/pipe is not a folder."},
+        {at + "/notes.txt/out.mrpack",
+         "Cannot export to " + at + "/notes.txt/out.mrpack: " + at + "/notes.txt is not a folder."},
+        {at + "/missing/out.mrpack",
+         "Cannot export to " + at + "/missing/out.mrpack: the folder " + at + "/missing does not exist."},
+        {too_long, "Cannot export to " + too_long + ": the name is too long for this system."},
+    };
+    auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(folder)) names.insert(e.path().lexically_relative(folder));
+        return names;
+    };
+    const auto before = listing();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        auto result = export_mrpack(state(), "inst-export", c.output);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), c.error);
+        EXPECT_EQ(listing(), before);
+        EXPECT_EQ(read_file(folder / "notes.txt"), "the player's notes");
+        EXPECT_FALSE(fs::exists("rel.mrpack"));  // nothing in the launcher's working folder
     }
 }
 

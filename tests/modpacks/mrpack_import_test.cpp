@@ -198,11 +198,14 @@ TEST_F(MrpackImport, FailuresCreateNoFolder) {
         bool parsing_event;
     };
     const std::vector<Case> cases = {
-        {scratch("absent.mrpack"), "Modpack file not found.", false},
+        {scratch("absent.mrpack"), "Modpack file not found: " + scratch("absent.mrpack").string(), false},
         {text_file, "Invalid .mrpack archive: ", true},
         {no_index, "Not a valid .mrpack: missing modrinth.index.json", true},
-        {not_utf8, "stream did not contain valid UTF-8", true},
-        {not_json, "[json.exception.parse_error", true},
+        {not_utf8, "modrinth.index.json in latin.mrpack is not UTF-8 text", true},
+        {not_json,
+         "modrinth.index.json in broken.mrpack is not valid JSON: parse error at line 1, column 9: syntax error while "
+         "parsing value - unexpected end of input; expected '[', '{', or a literal",
+         true},
         {huge, "Invalid .mrpack archive: modrinth.index.json is too large", true},
     };
     for (const auto& c : cases) {
@@ -211,6 +214,7 @@ TEST_F(MrpackImport, FailuresCreateNoFolder) {
         auto result = import_mrpack(state(), c.path, 4096);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().rfind(c.error_start, 0), 0u) << result.error();
+        EXPECT_EQ(result.error().find("json.exception"), std::string::npos) << result.error();
         EXPECT_EQ(events_->snapshot().size() - before, c.parsing_event ? 1u : 0u);
         EXPECT_TRUE(instance_folders().empty());
     }

@@ -308,14 +308,14 @@ TEST_F(InstallVisualsMod, RefusalsAfterTheOldFilesAreGone) {
         EXPECT_EQ(result.error(), c.error);
         EXPECT_FALSE(fs::exists(mods / "VornVisuals-26.x.jar")) << c.mc_version;
     }
-    // A game holding the archive shows as a failed rename (here: a folder in the way).
+    // A folder in the way is no game holding the archive: the text says what is there.
     instance.mc_version = "26.1";
     instance.loader = "fabric";
     write_file(mods / "VornVisuals-26.x.jar" / "inside", "x");
     auto blocked = install();
     ASSERT_FALSE(blocked);
-    EXPECT_EQ(blocked.error().rfind("Close Minecraft before toggling Vorn Visuals: ", 0), 0u)
-        << blocked.error();
+    EXPECT_EQ(blocked.error(), "Could not put Vorn Visuals in place: " + (mods / "VornVisuals-26.x.jar").string() +
+                                   " is a folder; move it away and try again.");
     EXPECT_FALSE(fs::exists(mods / ".VornVisuals-26.x.jar.tmp"));  // the copy in progress goes too
 }
 
