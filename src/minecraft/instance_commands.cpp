@@ -152,7 +152,7 @@ Result<Unit> open_instance_folder(AppState& state, std::string instance_id, std:
     }
     std::error_code ec;
     fs::create_directories(target, ec);
-    if (ec) return error(ec.message());
+    if (ec) return error("Could not create " + utf8_lossy(target.native()) + ": " + ec.message());
     if (auto opened = state.platform.opener->open_folder(target); !opened) return error(opened.error());
     return Unit{};
 }

@@ -216,6 +216,12 @@ TEST(InstanceCommandsInProcess, PathsHoldingANulAreRefusedNamingThem) {
               "The path of the folder to open holds a NUL character, which no file name can hold: saves/A\\0/x");
     EXPECT_TRUE(x.f.opener->opened.empty());
     EXPECT_FALSE(fs::exists(x.folder / "saves" / "A"));
+
+    // A folder that cannot be made is named with the reason.
+    write_file(x.folder / "screenshots", "a file where the folder would be");
+    auto blocked = x.f.call("open_instance_folder", R"({"instanceId":"vorn-default","subFolder":"screenshots/2026"})");
+    EXPECT_EQ(blocked.body, "Could not create " + (x.folder / "screenshots" / "2026").string() + ": Not a directory");
+    EXPECT_TRUE(x.f.opener->opened.empty());
 }
 
 // Deep folders are copied whole however few descriptors are left: every file of the four folders, the
