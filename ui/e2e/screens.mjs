@@ -192,10 +192,20 @@ export function screenTests({ browser, serverUrl, screens }) {
 
             await button(page, 'Import CurseForge / Modrinth / Prism Folder').click();
             await eventually(async () => expect(await lastToast(page)).toEqual(['success', 'Imported "Prism World" from folder (4 files)!']));
+            // What a folder import left out is counted, as an archive import's warnings are.
+            await answer(page, 'import_instance_folder', {
+              value: importResult(instance('inst-new4', 'Deep World', { source: 'imported' }), {
+                filesDownloaded: 7,
+                warnings: ['Skipped config/deep: folders nested more than 256 deep', 'Skipped server.sock: pipes, devices and sockets are not copied'],
+              }),
+            });
+            await button(page, 'Import CurseForge / Modrinth / Prism Folder').click();
+            await eventually(async () => expect(await lastToast(page)).toEqual(['info', 'Imported "Deep World" from folder (7 files, 2 warnings).']));
             const opened = (await shellCalls(page)).filter(([op]) => op === 'dialog.open').map(([, a]) => a.title);
             expect(opened).toEqual([
               'Select Modrinth (.mrpack) or CurseForge (.zip) Modpack',
               'Select Modrinth (.mrpack) or CurseForge (.zip) Modpack',
+              'Select CurseForge, Modrinth, or Prism Instance Folder',
               'Select CurseForge, Modrinth, or Prism Instance Folder',
             ]);
 
@@ -212,7 +222,7 @@ export function screenTests({ browser, serverUrl, screens }) {
             await page.evaluate(() => (window.__shellResponses['dialog.open'] = { value: null }));
             const before = (await shownToasts(page)).length;
             await button(page, 'Import Modrinth (.mrpack)').click();
-            await eventually(async () => expect((await shellCalls(page)).filter(([op]) => op === 'dialog.open').length).toBe(4));
+            await eventually(async () => expect((await shellCalls(page)).filter(([op]) => op === 'dialog.open').length).toBe(5));
             expect((await calls(page, 'import_modpack_archive')).length).toBe(2);
             expect(await disabled(button(page, 'Import Modrinth (.mrpack)'))).toBe(false);
             expect((await shownToasts(page)).length).toBe(before);

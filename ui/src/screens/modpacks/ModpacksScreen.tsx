@@ -74,17 +74,15 @@ export function ModpacksScreen(p: Props) {
     }
   };
 
-  const importArchive = () =>
-    runImport(p.client.pickModpackFile, p.client.importModpackArchive, (r) =>
+  // An import that left something out says so, so the player keeps the original.
+  const importToast =
+    (from: string) =>
+    (r: ImportResult): [string, ToastKind] =>
       r.warnings.length > 0
-        ? [`Imported "${r.instance.name}" (${r.filesDownloaded} files, ${r.warnings.length} warnings).`, 'info']
-        : [`Imported "${r.instance.name}" (${r.filesDownloaded} files)!`, 'success'],
-    );
-  const importFolder = () =>
-    runImport(p.client.pickInstanceFolder, p.client.importInstanceFolder, (r) => [
-      `Imported "${r.instance.name}" from folder (${r.filesDownloaded} files)!`,
-      'success',
-    ]);
+        ? [`Imported "${r.instance.name}"${from} (${r.filesDownloaded} files, ${r.warnings.length} warnings).`, 'info']
+        : [`Imported "${r.instance.name}"${from} (${r.filesDownloaded} files)!`, 'success'];
+  const importArchive = () => runImport(p.client.pickModpackFile, p.client.importModpackArchive, importToast(''));
+  const importFolder = () => runImport(p.client.pickInstanceFolder, p.client.importInstanceFolder, importToast(' from folder'));
 
   const installPack = (projectId: string) =>
     install.run(projectId, async () => {
