@@ -2,8 +2,7 @@
 
 #include "app/command_registry.h"
 #include "lib/stores.h"
-#include "minecraft/instance_commands.h"
-#include "modpacks/import_common.h"
+#include "lib/instance_dirs.h"
 #include "net/http_client.h"
 #include "net/service_endpoints.h"
 #include "platform/key_file_protector.h"
@@ -45,9 +44,6 @@ Result<Core> start_core(Platform given) {
     // 1. Data folders.
     auto dirs = init_data_dirs(*platform.folders);
     if (!dirs) return error("Failed initializing Vorn data directories: " + dirs.error());
-    // What imports and duplicates interrupted by the end of an earlier run left in the instances folder.
-    remove_import_leftovers(*dirs);
-    remove_duplicate_leftovers(*dirs);
     if (!platform.java_places) {
         platform.java_places = JavaSearchPlaces::from_environment(*platform.folders, dirs->root.parent_path());
     }
@@ -79,6 +75,10 @@ Result<Core> start_core(Platform given) {
         instances.value = std::vector<Instance>{default_instance(clock)};
         if (instances.state != StoreState::stuck) (void)save_instances(*dirs, *instances.value);
     }
+
+    // What jobs interrupted by the end of an earlier run left in the instances folder: it is brought in
+    // line with the store, when there is one that was read.
+    tidy_instances_folder(*dirs, instances.state == StoreState::loaded ? &*instances.value : nullptr);
 
     // 5. Settings: the defaults when missing; nothing written.
     auto settings = load_store<LauncherSettings>(*dirs, kSettingsFile, clock);

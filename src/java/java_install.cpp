@@ -28,6 +28,7 @@
 #include "platform/own_files.h"
 #include "platform/unique_fd.h"
 #include "platform/work_folder.h"
+#include "platform/tree_removal.h"
 
 namespace vorn {
 namespace {
@@ -196,8 +197,7 @@ Status put_in_place(const fs::path& work, const fs::path& target) {
     if (::renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
         return error(std::strerror(errno));
     }
-    std::error_code ec;
-    fs::remove_all(work, ec);  // now the old content; a leftover is removed by the next install
+    (void)remove_tree(work);  // now the old content; a leftover is removed by the next install
     return ok_status();
 }
 

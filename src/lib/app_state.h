@@ -51,6 +51,9 @@ struct Platform {
     HttpClientPtr http;
     // Asks the application to end with this exit code (the shell ends its event loop).
     std::function<void(int)> request_exit;
+    // Called with each folder a deletion enters as it removes an instance's files; empty in the launcher
+    // (tests hold a deletion there).
+    std::function<void(const std::filesystem::path&)> removing_folder;
 };
 
 struct AppState {

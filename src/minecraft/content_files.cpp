@@ -17,6 +17,7 @@
 #include "lib/safe_path.h"
 #include "lib/text_case.h"
 #include "platform/file_in_use.h"
+#include "platform/rename_no_replace.h"
 
 namespace vorn {
 
@@ -83,18 +84,6 @@ std::string_view file_name_component(std::string_view name) {
 bool exists_here(const fs::path& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
-}
-
-// rename(2) that refuses to replace an existing target.
-bool rename_no_replace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the flag: test, then rename.
-    if (exists_here(to)) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 // Writes a copy of the open source into a fresh file of `folder` and renames it over `target`.

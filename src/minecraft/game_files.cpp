@@ -22,6 +22,7 @@
 #include "platform/host.h"
 #include "platform/outside_file.h"
 #include "platform/write_all.h"
+#include "platform/tree_removal.h"
 
 namespace vorn {
 namespace fs = std::filesystem;
@@ -292,10 +293,9 @@ Result<std::vector<std::string>> install_libraries(const GameFilesContext& c, co
     append(member(&version_document, "libraries"));
     if (loader_profile) append(member(&*loader_profile, "libraries"));
 
-    // The natives folder is rebuilt at every launch. remove_all takes a link away without following it.
+    // The natives folder is rebuilt at every launch; a link there goes, never what it points to.
     fs::path natives = c.instance_dir / "natives";
-    std::error_code ignored;
-    fs::remove_all(natives, ignored);
+    (void)remove_tree(natives);
     std::error_code made;
     fs::create_directory(natives, made);
     if (made) return error(made.message());

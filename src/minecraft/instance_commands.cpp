@@ -20,23 +20,12 @@
 #include "model/time_text.h"
 #include "platform/folder_copy.h"
 #include "platform/own_files.h"
+#include "platform/tree_removal.h"
 #include "platform/work_folder.h"
 
 namespace vorn {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// A duplicate while it is copied, held by its job: no instance folder can take this name ("~" never
-// survives sanitising).
-constexpr std::string_view kDuplicateWorkPrefix = ".duplicate~partial-";
-
-}  // namespace
-
-void remove_duplicate_leftovers(const DataDirs& dirs) {
-    remove_abandoned_work_folders(dirs.instances, kDuplicateWorkPrefix);
-}
 
 Result<Instance> update_instance(AppState& state, Instance updated) {
     if (auto checked = read_page_path("Java runtime", updated.java_path, PagePath::typed); !checked)
@@ -70,34 +59,50 @@ Result<std::vector<Instance>> delete_instance(AppState& state, std::string insta
         return error(job_refusal(InstanceJob::removal, claim.holder, found ? found->name : std::string()));
     }
 
-    // The instances lock, declared after the reservation, is let go before the reservation ends.
-    auto instances = state.instances.lock();
-    auto it = std::find_if(instances->begin(), instances->end(),
-                           [&](const Instance& instance) { return instance.id == instance_id; });
-    if (it == instances->end()) return clone_instance_list(*instances);
-    const Instance removed = std::move(*it);
-    instances->erase(it);
+    Instance removed;
+    std::vector<Instance> remaining;
+    std::optional<InstanceFolderRemoval> removal;
+    fs::path folder;
+    bool remove_folder = false;
+    {
+        auto instances = state.instances.lock();
+        auto it = std::find_if(instances->begin(), instances->end(),
+                               [&](const Instance& instance) { return instance.id == instance_id; });
+        if (it == instances->end()) return clone_instance_list(*instances);
+        removed = std::move(*it);
+        instances->erase(it);
 
-    // The record is saved away before any file goes: an interruption leaves at worst a folder no record
-    // names, never a record of half an instance. A failed save keeps the files.
-    if (auto saved = save_instances(state.dirs, *instances); !saved) return error(saved.error());
+        if (delete_files) {
+            folder = instance_dir(state.dirs, removed.folder_name);
+            // Another record that maps to the same folder still keeps its data there.
+            remove_folder = std::none_of(instances->begin(), instances->end(), [&](const Instance& other) {
+                return instance_dir(state.dirs, other.folder_name) == folder;
+            });
+            // Marked as ours before the record is saved away: whatever an interruption leaves of it from
+            // then on is removed at the next start. A link or a file in its place is simply removed below.
+            if (remove_folder) removal = InstanceFolderRemoval::begin(folder);
+        }
+        // A failed save keeps the files, and the folder is the player's again.
+        if (auto saved = save_instances(state.dirs, *instances); !saved) {
+            if (removal) removal->cancel();
+            return error(saved.error());
+        }
+        // Out of the way at once: a new instance can take the name while the files go.
+        if (removal) removal->move_aside(state.dirs, state.uuids());
+        remaining = clone_instance_list(*instances);
+    }
 
-    if (delete_files) {
-        const fs::path folder = instance_dir(state.dirs, removed.folder_name);
-        // Another record that maps to the same folder still keeps its data there.
-        const bool shared = std::any_of(instances->begin(), instances->end(), [&](const Instance& other) {
-            return instance_dir(state.dirs, other.folder_name) == folder;
-        });
-        // remove_all takes a link itself, never what it points to. The record is gone either way; what
-        // could not be removed is named, so the player knows what is left.
-        std::error_code ec;
-        if (!shared) fs::remove_all(folder, ec);
-        if (ec) {
-            return error(removed.name + " was removed from the list, but its folder " + utf8_lossy(folder.native()) +
-                         " could not be fully deleted: " + ec.message());
+    // The files go with no lock held, so the list, the settings and other instances answer meanwhile.
+    if (remove_folder) {
+        const fs::path& left = removal ? removal->path() : folder;
+        // A link goes itself, never what it points to. The record is gone either way; what could not be
+        // removed is named, so the player knows what is left.
+        if (auto removed_files = remove_tree(left, state.platform.removing_folder); !removed_files) {
+            return error(removed.name + " was removed from the list, but its folder " + utf8_lossy(left.native()) +
+                         " could not be fully deleted: " + removed_files.error());
         }
     }
-    return clone_instance_list(*instances);
+    return remaining;
 }
 
 Result<Instance> duplicate_instance(AppState& state, std::string instance_id) {
@@ -108,8 +113,7 @@ Result<Instance> duplicate_instance(AppState& state, std::string instance_id) {
 
     // The copy is made in a work folder and takes its own name only when complete; on any way out before
     // that the work folder goes with everything in it, so no half copy is ever left.
-    remove_duplicate_leftovers(state.dirs);
-    auto work = WorkFolder::create(state.dirs.instances, kDuplicateWorkPrefix, kOwnFolderMode);
+    auto work = make_new_instance_work_folder(state.dirs, kDuplicateWorkPrefix);
     if (!work) return error(work.error());
 
     // Every file or none: a duplicate that misses one fails with what could not be copied.
@@ -123,9 +127,8 @@ Result<Instance> duplicate_instance(AppState& state, std::string instance_id) {
 
     Instance copy = clone_instance(source);
     copy.name = source.name + " Copy";
-    auto folder = place_new_instance_folder(state.dirs, work->path(), copy.name, state.uuids());
+    auto folder = place_new_instance_folder(state.dirs, *work, copy.name, state.uuids());
     if (!folder) return error(folder.error());
-    work->keep();
     copy.folder_name = std::move(*folder);
     copy.id = new_instance_id(state.uuids());
     copy.last_played.clear();
@@ -133,7 +136,10 @@ Result<Instance> duplicate_instance(AppState& state, std::string instance_id) {
 
     auto instances = state.instances.lock();
     instances->push_back(clone_instance(copy));
+    // A failed save keeps the record in memory and the folder marked: the next start keeps the folder
+    // when a later save stored the record after all, and removes it otherwise.
     if (auto saved = save_instances(state.dirs, *instances); !saved) return error(saved.error());
+    settle_new_instance_folder(state.dirs, copy.folder_name, true);
     return copy;
 }
 

@@ -19,19 +19,16 @@ Result<Instance> update_instance(AppState& state, Instance updated);
 
 // Removes the record and, when asked, its folder; answers the list. Refused while its game runs or any
 // other job works on it (lib/instance_jobs.h); one that another call is removing answers as gone. The
-// store is saved before the folder goes, and a failed save keeps the folder. The folder goes only when no
-// remaining record maps to it; a folder that is a link goes as a link. Files that cannot all be removed
-// answer an error naming the folder left behind; the record stays removed.
+// folder is marked, the store saved, and the folder moved aside to a removal work name under the
+// instances lock; the files then go with no lock held. A failed save keeps the folder. The folder goes
+// only when no remaining record maps to it; a folder that is a link goes as a link. Files that cannot all
+// be removed answer an error naming the folder left behind; the record stays removed.
 Result<std::vector<Instance>> delete_instance(AppState& state, std::string instance_id, bool delete_files);
 
 // A new instance named "<name> Copy" with copies of the regular files of the source's "mods",
 // "config", "resourcepacks" and "shaderpacks" (links and empty folders are not copied). The source cannot
 // be deleted meanwhile; the copy is complete or there is none (no record, no folder).
 Result<Instance> duplicate_instance(AppState& state, std::string instance_id);
-
-// Removes the work folders of interrupted duplicates from the instances folder (never one still held);
-// at start-up and before each duplicate.
-void remove_duplicate_leftovers(const DataDirs& dirs);
 
 // Shows the instance folder, or a folder inside it, in the file manager, creating it first.
 // `sub_folder` descends at "/" only ("\" is part of a folder's name here); anything that would leave

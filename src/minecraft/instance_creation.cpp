@@ -24,17 +24,16 @@ Result<Instance> create_instance(AppState& state, CreateInstanceInput input) {
         default_ram_mb = settings->default_ram_mb;
     }
 
-    const std::string folder_name = unique_instance_folder(state.dirs, name, state.uuids());
-    const auto folder = instance_dir(state.dirs, folder_name);
-    // The folder was made for this instance alone: a creation that fails takes it away again.
-    auto fail = [&](const std::string& text) -> Result<Instance> {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-        return error(text);
-    };
+    // The folder is made under a work name and takes its own name whole; until its record is saved it
+    // carries the mark that lets the next start remove it, should the launcher be stopped meanwhile.
+    auto work = make_new_instance_work_folder(state.dirs, kCreateWorkPrefix);
+    if (!work) return error(work.error());
     for (const char* sub : {"mods", "resourcepacks", "shaderpacks", "config", "saves", "logs"}) {
-        if (auto made = create_own_folders(folder / sub); !made) return fail(made.error());
+        if (auto made = create_own_folders(work->path() / sub); !made) return error(made.error());
     }
+    auto placed = place_new_instance_folder(state.dirs, *work, name, state.uuids());
+    if (!placed) return error(placed.error());
+    const std::string folder_name = std::move(*placed);
 
     // The loader test is byte for byte: the companion mod is a Fabric mod.
     const bool vorn_visuals =
@@ -62,13 +61,7 @@ Result<Instance> create_instance(AppState& state, CreateInstanceInput input) {
         (void)install_visuals_mod(*state.http, state.endpoints(), state.dirs, instance, true);
     }
 
-    auto instances = state.instances.lock();
-    instances->push_back(clone_instance(instance));
-    if (auto saved = save_instances(state.dirs, *instances); !saved) {
-        // An answered failure leaves no record behind for a later save to store after all.
-        instances->pop_back();
-        return fail(saved.error());
-    }
+    if (auto saved = record_new_instance(state, instance); !saved) return error(saved.error());
     return instance;
 }
 

@@ -1,6 +1,7 @@
 #include "modpacks/archive_import_command.h"
 
 #include "lib/app_state.h"
+#include "lib/instance_dirs.h"
 #include "lib/data_dirs.h"
 #include "lib/page_paths.h"
 #include "lib/text_case.h"
@@ -35,7 +36,7 @@ Result<ImportResult> import_modpack_archive(AppState& state, std::string file_pa
                       : import_curseforge_zip(state, path, std::string(trim_unicode_whitespace(api_key)),
                                               default_ram_mb);
     if (!result) return result;
-    if (auto saved = append_imported_instance(state, result->instance); !saved) return error(saved.error());
+    if (auto saved = record_new_instance(state, result->instance); !saved) return error(saved.error());
     return result;
 }
 

@@ -271,9 +271,8 @@ Result<ImportResult> import_curseforge_zip(AppState& state, const std::filesyste
     instance.summary = author.empty() ? "Imported CurseForge modpack (" + std::to_string(n) + " mods)"
                                       : "CurseForge modpack " + version + " by " + author + " (" +
                                             std::to_string(n) + " mods)";
-    auto placed = place_new_instance_folder(state.dirs, folder, name, state.uuids());
+    auto placed = place_new_instance_folder(state.dirs, *work, name, state.uuids());
     if (!placed) return error(placed.error());
-    work->keep();
     instance.folder_name = std::move(*placed);
     emit_import_progress(state, job_id, kSource, "Done", 100,
                          name + " imported (" + std::to_string(n) + " mods)");

@@ -218,14 +218,13 @@ Result<ImportResult> import_instance_folder(AppState& state, std::string folder_
                                                    : "vorn";
     instance.summary = "Imported instance folder (" + std::to_string(copied) + " files copied)";
 
-    auto placed = place_new_instance_folder(state.dirs, target, detected.name, state.uuids());
+    auto placed = place_new_instance_folder(state.dirs, *work, detected.name, state.uuids());
     if (!placed) return error(placed.error());
-    work->keep();
     instance.folder_name = std::move(*placed);
 
     emit_import_progress(state, job_id, detected.label, "Done", 100,
                          detected.name + " ready (" + std::to_string(copied) + " files)");
-    if (auto saved = append_imported_instance(state, instance); !saved) return error(saved.error());
+    if (auto saved = record_new_instance(state, instance); !saved) return error(saved.error());
     return ImportResult{std::move(instance), copied, 0, left_out.texts()};
 }
 

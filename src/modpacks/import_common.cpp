@@ -9,26 +9,16 @@
 
 #include "base/utf8.h"
 #include "lib/app_state.h"
+#include "lib/instance_dirs.h"
 #include "lib/stores.h"
 #include "model/ids.h"
 #include "model/time_text.h"
 #include "platform/own_files.h"
 
 namespace vorn {
-namespace {
-
-constexpr std::string_view kImportWorkPrefix = ".import~partial-";
-
-}  // namespace
 
 Result<WorkFolder> make_import_work_folder(const DataDirs& dirs) {
-    if (auto made = create_own_folders(dirs.instances); !made) return error(made.error());
-    remove_import_leftovers(dirs);
-    return WorkFolder::create(dirs.instances, kImportWorkPrefix, kOwnFolderMode);
-}
-
-void remove_import_leftovers(const DataDirs& dirs) {
-    remove_abandoned_work_folders(dirs.instances, kImportWorkPrefix);
+    return make_new_instance_work_folder(dirs, kImportWorkPrefix);
 }
 
 Result<nlohmann::json> parse_json_bytes(std::string_view bytes, std::string_view document) {
@@ -66,15 +56,6 @@ Instance new_imported_instance(AppState& state, std::uint32_t default_ram_mb) {
     instance.resolution = "1920x1080";
     instance.created_at = format_rfc3339(state.clock().now());
     return instance;
-}
-
-Status append_imported_instance(AppState& state, const Instance& instance) {
-    auto instances = state.instances.lock();
-    instances->push_back(clone_instance(instance));
-    auto saved = save_instances(state.dirs, *instances);
-    // An answered failure leaves no record behind for a later save to store after all.
-    if (!saved) instances->pop_back();
-    return saved;
 }
 
 std::optional<std::string> json_string_at(const nlohmann::json& value, const char* pointer) {

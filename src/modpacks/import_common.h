@@ -38,22 +38,14 @@ std::optional<std::string> unreachable_archive(const std::filesystem::path& arch
 // the caller fills name, folder, versions, loader, source, icon and summary.
 Instance new_imported_instance(AppState& state, std::uint32_t default_ram_mb);
 
-// Appends a copy of the new record under the instances lock and saves "instances.json" while holding
-// it; the save's error text when that fails (the record then stays in memory).
-Status append_imported_instance(AppState& state, const Instance& instance);
-
 // "fabric-0.16.0" and the like, as other launchers write a loader with its version: the loader
 // ("fabric", "quilt", "neoforge" or "forge") and the version after the prefix; nothing for other texts.
 std::optional<std::pair<std::string, std::string>> split_loader_prefix(const std::string& text);
 
 // Where an import builds its new instance folder before it is put in place under its free folder name
-// (place_new_instance_folder), and where the Modrinth installation keeps its download: a held work
-// folder ".import~partial-XXXXXX" in the instances folder, a name no instance folder can take (folder
-// names never hold "~"). What interrupted imports left there is removed first.
+// (place_new_instance_folder): a held, marked work folder ".import~partial-XXXXXX" in the instances
+// folder (lib/instance_dirs.h). What interrupted imports left there is removed first.
 Result<WorkFolder> make_import_work_folder(const DataDirs& dirs);
-
-// Removes the work folders of interrupted imports from the instances folder (never one still held).
-void remove_import_leftovers(const DataDirs& dirs);
 
 // The string at `pointer`, when there is one.
 std::optional<std::string> json_string_at(const nlohmann::json& value, const char* pointer);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "lib/app_state.h"
+#include "lib/instance_dirs.h"
 #include "model/ids.h"
 #include "modpacks/import_common.h"
 #include "modpacks/import_progress.h"
@@ -66,7 +67,7 @@ Result<ImportResult> modrinth_install_pack(AppState& state, std::string project_
     auto imported = import_mrpack(state, archive, default_ram_mb, options);
     if (!imported) return error(imported.error());
 
-    auto appended = append_imported_instance(state, imported->instance);
+    auto appended = record_new_instance(state, imported->instance);
     if (!appended) return error(appended.error());
     return imported;
 }

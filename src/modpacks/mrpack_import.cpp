@@ -158,9 +158,8 @@ Result<ImportResult> import_mrpack(AppState& state, const std::filesystem::path&
         instance.summary = "Imported Modrinth modpack (" + std::to_string(ended) + " files)";
     }
 
-    auto placed = place_new_instance_folder(state.dirs, folder, name, state.uuids());
+    auto placed = place_new_instance_folder(state.dirs, *work, name, state.uuids());
     if (!placed) return error(placed.error());
-    work->keep();
     instance.folder_name = std::move(*placed);
 
     emit_import_progress(state, job_id, kSource, "Done", 100, name + " imported!");

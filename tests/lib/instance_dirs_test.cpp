@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/work_folder.h"
 #include "support/fake_platform.h"
 #include "support/temp_home.h"
 
@@ -17,7 +18,14 @@ protected:
     testing::TempHome home;
     DataDirs dirs{home.path(), home.path(), home.path() / "instances", home.path(), home.path()};
     void SetUp() override { std::filesystem::create_directories(dirs.instances); }
-    std::string unique(std::string_view name) { return unique_instance_folder(dirs, name, random_uuid_source()); }
+    // A new (empty) instance folder put in place for `name`; its folder name.
+    std::string unique(std::string_view name) {
+        auto work = make_new_instance_work_folder(dirs, kCreateWorkPrefix);
+        EXPECT_TRUE(work) << work.error();
+        auto placed = place_new_instance_folder(dirs, *work, name, random_uuid_source());
+        EXPECT_TRUE(placed) << placed.error();
+        return placed ? *placed : std::string();
+    }
 };
 
 TEST_F(InstanceDirs, FolderNamesAreSanitisedAgainOnEveryCall) {
@@ -29,11 +37,11 @@ TEST_F(InstanceDirs, FolderNamesAreSanitisedAgainOnEveryCall) {
     for (auto [name, folder] : cases) EXPECT_EQ(instance_dir(dirs, name), dirs.instances / folder) << name;
 }
 
-TEST_F(InstanceDirs, UniqueFolderTakesTheLowestFreeNameAndReservesIt) {
+TEST_F(InstanceDirs, ANewFolderTakesTheLowestFreeNameAndNeverReplacesAnything) {
     EXPECT_EQ(unique("My Pack"), "My Pack");
     EXPECT_TRUE(std::filesystem::is_directory(dirs.instances / "My Pack"));
     EXPECT_EQ(unique("My Pack"), "My Pack-2");
-    std::filesystem::remove(dirs.instances / "My Pack-2");
+    std::filesystem::remove_all(dirs.instances / "My Pack-2");
     testing::write_file(dirs.instances / "My Pack-3", "a plain file takes the name too");
     EXPECT_EQ(unique("My Pack"), "My Pack-2");
     EXPECT_EQ(unique("My Pack"), "My Pack-4");
@@ -62,6 +70,62 @@ TEST_F(InstanceDirs, SimultaneousChoicesNeverShareAFolder) {
     for (auto& n : names) threads.emplace_back([&] { n = unique("Same"); });
     for (auto& t : threads) t.join();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+}
+
+// Start-up brings the instances folder in line with the store: a marked folder a record names keeps its
+// files and loses the mark; one no record names goes; a folder without the mark is the player's and
+// stays whatever it holds; work no job holds goes, held work stays. An unread store touches no marked one.
+TEST_F(InstanceDirs, StartUpTidyKeepsWhatRecordsNameAndRemovesOnlyOurOwnUnrecordedFolders) {
+    namespace fs = std::filesystem;
+    const std::string mark(kUnrecordedMark);
+    auto in = [&](const std::string& name) { return dirs.instances / name; };
+    testing::write_file(in("Recorded") / mark, "");
+    testing::write_file(in("Recorded") / "mods" / "a.jar", "a");
+    testing::write_file(in("Unrecorded") / mark, "");
+    testing::write_file(in("Unrecorded") / "mods" / "b.jar", "b");
+    testing::write_file(in("Players") / "mods" / "c.jar", "c");
+    testing::write_file(in(".remove~partial-Ab12Cd") / "saves" / "w" / "level.dat", "w");
+    testing::write_file(in(".create~partial-Ef34Gh") / mark, "");
+    testing::write_file(home.path() / "outside" / mark, "");
+    fs::create_directory_symlink(home.path() / "outside", in("Link"));  // a link is never entered
+    auto held = WorkFolder::create(dirs.instances, kRemovalWorkPrefix);
+    ASSERT_TRUE(held) << held.error();
+
+    Instance recorded;
+    recorded.folder_name = "Recorded";
+    // Unread store: only work no job holds goes.
+    tidy_instances_folder(dirs, nullptr);
+    EXPECT_FALSE(fs::exists(in(".remove~partial-Ab12Cd")));
+    EXPECT_FALSE(fs::exists(in(".create~partial-Ef34Gh")));
+    EXPECT_TRUE(fs::exists(in("Unrecorded") / "mods" / "b.jar"));
+
+    const std::vector<Instance> records{recorded};
+    tidy_instances_folder(dirs, &records);
+    EXPECT_EQ(testing::read_file(in("Recorded") / "mods" / "a.jar"), "a");
+    EXPECT_FALSE(fs::exists(in("Recorded") / mark));
+    EXPECT_FALSE(fs::exists(in("Unrecorded")));
+    EXPECT_EQ(testing::read_file(in("Players") / "mods" / "c.jar"), "c");
+    EXPECT_TRUE(fs::is_directory(held->path()));
+    EXPECT_TRUE(fs::is_symlink(in("Link")));
+    EXPECT_TRUE(fs::exists(home.path() / "outside" / mark));
+}
+
+// A new folder keeps its mark until its record is saved; a failed save takes it away again, but never a
+// folder without the mark.
+TEST_F(InstanceDirs, ANewFolderIsMarkedUntilItsRecordIsSaved) {
+    namespace fs = std::filesystem;
+    const std::string mark(kUnrecordedMark);
+    auto saved = unique("Saved");
+    EXPECT_TRUE(fs::exists(dirs.instances / saved / mark));
+    settle_new_instance_folder(dirs, saved, true);
+    EXPECT_TRUE(fs::is_directory(dirs.instances / saved));
+    EXPECT_FALSE(fs::exists(dirs.instances / saved / mark));
+
+    auto failed = unique("Failed");
+    settle_new_instance_folder(dirs, failed, false);
+    EXPECT_FALSE(fs::exists(dirs.instances / failed));
+    settle_new_instance_folder(dirs, saved, false);  // no mark: the player's now
+    EXPECT_TRUE(fs::is_directory(dirs.instances / saved));
 }
 
 }  // namespace

@@ -393,25 +393,6 @@ TEST(InstanceCommandsInProcess, LeftoversOfInterruptedWorkGoAtTheNextStartOrJob)
     EXPECT_FALSE(fs::exists(root / "servers.json.tmp-Qq56Rr"));
 }
 
-// Files that cannot all be removed: the record is gone from memory and store, and the answer names the
-// folder left behind.
-TEST(InstanceCommandsInProcess, ADeletionThatLeavesFilesSaysWhatIsLeft) {
-    Fixture x;
-    write_file(x.folder / "mods" / "a.jar", "a");
-    testing::make_deep_folder(x.folder / "saves", 64);
-    Result<std::vector<Instance>> answer = error("not run");
-    {
-        testing::FewFreeDescriptors few;
-        answer = delete_instance(x.f.state(), "vorn-default", true);
-    }
-    ASSERT_FALSE(answer);
-    EXPECT_THAT(answer.error(), ::testing::StartsWith("Vorn was removed from the list, but its folder " +
-                                                      x.folder.string() + " could not be fully deleted: "));
-    EXPECT_TRUE(x.in_memory().empty());
-    EXPECT_EQ(json::parse(read_file(x.f.root() / "instances.json")), json::array());
-    EXPECT_TRUE(fs::exists(x.folder));
-}
-
 // A duplicate copies every file or fails, naming what it could not copy; content folders that are links
 // lead only inside the instance (one to a folder elsewhere, here the system's own, is not entered).
 TEST(InstanceCommandsInProcess, DuplicationCopiesAllOrFailsAndStaysInside) {
