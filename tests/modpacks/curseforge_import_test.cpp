@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "lib/instance_dirs.h"
 #include "modpack_fixture.h"
 #include "modpacks/archive_import_command.h"
 #include "support/outside_file_fixtures.h"
@@ -206,8 +207,10 @@ TEST_F(CurseForgeImport, ManifestReadingRules) {
         EXPECT_EQ(result->overrides_copied, c.written.size());
         std::vector<std::string> written;
         auto folder = dirs_.instances / result->instance.folder_name;
+        // The mark of a folder whose record is not saved yet aside (the command saves it after the import).
         for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-            if (e.is_regular_file()) written.push_back(e.path().lexically_relative(folder).string());
+            if (e.is_regular_file() && e.path().filename() != kUnrecordedMark)
+                written.push_back(e.path().lexically_relative(folder).string());
         std::sort(written.begin(), written.end());
         EXPECT_EQ(written, c.written);
     }
