@@ -11,7 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     default-jdk-headless locales
     nodejs npm
-    xvfb xauth x11-utils imagemagick chromium
+    xvfb xauth x11-utils xdotool dbus-daemon imagemagick chromium
     fonts-inter fonts-jetbrains-mono
 )
 

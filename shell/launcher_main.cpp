@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +13,9 @@
 #include "shell/core/app_context.h"
 #include "shell/core/page_events.h"
 #include "shell/core/page_outbox.h"
+#include "shell/core/single_instance.h"
 #include "shell/embedded_front_end.h"
+#include "shell/gtk/single_instance.h"
 
 namespace vorn {
 
@@ -33,22 +36,7 @@ void run_launcher(int argc, char** argv, LauncherHooks hooks) {
     auto events = std::make_shared<PageEvents>(outbox);
     GtkShell* shell_ptr = nullptr;
 
-    // The core: data folders, HTTP client, stores, state and dispatcher.
-    Platform platform;
-    platform.events = events;
-    platform.request_exit = [&shell_ptr](int code) {
-        post_to_ui([&shell_ptr, code] {
-            if (shell_ptr) shell_ptr->request_exit(code);
-        });
-    };
-    auto core = start_core(std::move(platform));
-    if (!core) stop(core.error());
-
-    // The shell's configuration: the URL opener with its link handling and the dispatcher as the
-    // handler of the page's commands (both wired by GtkShell).
-    XdgUrlOpener opener(core->state->platform.processes);
-
-    // The application context, built on a thread with an 8 MiB stack.
+    // The application context, built on a thread with an 8 MiB stack. It touches no file.
     std::optional<AppContext> context;
     auto outcome = run_on_thread_with_stack(kEightMiB, [&context] {
         context = build_app_context(embedded_front_end());
@@ -58,11 +46,37 @@ void run_launcher(int argc, char** argv, LauncherHooks hooks) {
         stop("the generated application context panicked during creation: " + outcome->failure);
     }
 
+    // The core: data folder, HTTP client, stores, state and dispatcher.
+    Platform platform;
+    platform.events = events;
+    platform.request_exit = [&shell_ptr](int code) {
+        post_to_ui([&shell_ptr, code] {
+            if (shell_ptr) shell_ptr->request_exit(code);
+        });
+    };
+    std::filesystem::path held_root;
+    auto core = start_core(std::move(platform), &held_root);
+    if (!core && !held_root.empty()) {
+        // Another launcher uses this data folder: it comes forward, or the player is told; this start
+        // opens no window of the launcher's own.
+        std::fprintf(stderr, "%s\n", core.error().c_str());
+        std::fflush(stderr);
+        if (ask_running_launcher_forward(launcher_application_id(context->identity.identifier, held_root))) {
+            std::_Exit(0);
+        }
+        std::_Exit(show_already_running(argc, argv, core.error(), *context) ? 0 : kStartupFailureExitCode);
+    }
+    if (!core) stop(core.error());
+
+    // The shell's configuration: the URL opener with its link handling and the dispatcher as the
+    // handler of the page's commands (both wired by GtkShell).
+    XdgUrlOpener opener(core->state->platform.processes);
+
     // The window and its event loop, until the window closes or an exit is requested.
     GtkShell shell(*context, *core->dispatcher, *events, outbox, opener, std::move(hooks.shell));
     shell_ptr = &shell;
     if (hooks.shell_created) hooks.shell_created(shell);
-    auto code = shell.run(argc, argv);
+    auto code = shell.run(argc, argv, launcher_application_id(context->identity.identifier, core->state->dirs.root));
     if (!code) stop("error while running Vorn launcher: " + code.error());
     // Command tasks may still be running; the process ends here without unwinding them.
     std::fflush(nullptr);

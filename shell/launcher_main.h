@@ -13,7 +13,8 @@ struct LauncherHooks {
 };
 
 // Ends the process: with the window's exit code, or with a line on standard error and
-// `kStartupFailureExitCode` when the core, the context or the window cannot start.
+// `kStartupFailureExitCode` when the core, the context or the window cannot start. A start on a data folder
+// that another launcher uses brings that launcher forward, or says so in a small window, and ends.
 [[noreturn]] void run_launcher(int argc, char** argv, LauncherHooks hooks = {});
 
 }  // namespace vorn

@@ -17,6 +17,7 @@
 #include "shell/core/bridge.h"
 #include "shell/core/bridge_script.h"
 #include "shell/core/urls.h"
+#include "shell/gtk/single_instance.h"
 
 namespace vorn {
 namespace {
@@ -71,6 +72,23 @@ std::string take_gchar(gchar* text) {
 
 }  // namespace
 
+void set_window_icon(const AppContext& context, GtkWidget* window) {
+    if (context.icon_key.empty()) return;
+    auto icon = serve_asset(context.assets, context.icon_key);
+    if (!icon) return;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (gdk_pixbuf_loader_write(loader, icon->body.data(), icon->body.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+        if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) {
+            gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
+            gtk_window_set_default_icon(pixbuf);
+        }
+    } else {
+        gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+}
+
 void post_to_ui(std::function<void()> task) {
     // Always queued, never run on the spot: g_main_context_invoke would run it in the calling thread
     // whenever no loop owns the context (before the loop starts or after it ends).
@@ -104,6 +122,7 @@ struct GtkShell::Impl final : ShellHost {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     std::vector<GtkWidget*> resize_handles;
+    std::unique_ptr<ApplicationIdOwner> application_id;
     int exit_code = 0;
     bool running = false;
     gint64 last_reload = 0;
@@ -425,23 +444,6 @@ struct GtkShell::Impl final : ShellHost {
         return FALSE;
     }
 
-    void set_icon() {
-        if (context.icon_key.empty()) return;
-        auto icon = serve_asset(context.assets, context.icon_key);
-        if (!icon) return;
-        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-        if (gdk_pixbuf_loader_write(loader, icon->body.data(), icon->body.size(), nullptr) &&
-            gdk_pixbuf_loader_close(loader, nullptr)) {
-            if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) {
-                gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
-                gtk_window_set_default_icon(pixbuf);
-            }
-        } else {
-            gdk_pixbuf_loader_close(loader, nullptr);
-        }
-        g_object_unref(loader);
-    }
-
     WebKitWebView* create_web_view() {
         WebKitWebContext* web_context = webkit_web_context_new_ephemeral();
         webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -529,7 +531,7 @@ struct GtkShell::Impl final : ShellHost {
             gtk_window_set_decorated(win, config.decorated);
         }
         gtk_window_set_focus_on_map(win, config.focused);
-        set_icon();
+        set_window_icon(context, window);
 
         GtkWidget* overlay = gtk_overlay_new();
         view = create_web_view();
@@ -568,12 +570,18 @@ GtkShell::GtkShell(const AppContext& context, CommandHandler& commands, PageEven
 
 GtkShell::~GtkShell() = default;
 
-Result<int> GtkShell::run(int& argc, char**& argv) {
+Result<int> GtkShell::run(int& argc, char**& argv, const std::string& application_id) {
     g_set_prgname(impl_->context.identity.identifier.c_str());
     g_set_application_name(impl_->context.identity.product_name.c_str());
     if (!gtk_init_check(&argc, &argv)) return error("cannot open a display");
     if (impl_->context.windows.empty()) return error("no window is configured");
     impl_->create_window();
+    if (!application_id.empty()) {
+        Impl* impl = impl_.get();
+        impl->application_id = std::make_unique<ApplicationIdOwner>(application_id, [impl] {
+            if (impl->window) gtk_window_present(GTK_WINDOW(impl->window));
+        });
+    }
     impl_->running = true;
     gtk_main();
     impl_->running = false;

@@ -19,6 +19,9 @@ namespace vorn {
 // Queues a task for the GTK main thread; callable from any thread, never runs the task on the spot.
 void post_to_ui(std::function<void()> task);
 
+// Makes the embedded logo the icon of `window` and of every later window of the process.
+void set_window_icon(const AppContext& context, GtkWidget* window);
+
 // The content security policy of the page.
 std::string_view page_content_security_policy();
 
@@ -36,9 +39,10 @@ public:
     GtkShell& operator=(const GtkShell&) = delete;
 
     // Initialises GTK, creates the window and runs the event loop on the calling (main) thread until the
-    // window closes or an exit is requested. Returns the exit code, or an error when the window system
-    // cannot be started.
-    Result<int> run(int& argc, char**& argv);
+    // window closes or an exit is requested. With an `application_id` the window comes forward when a
+    // second start asks under that id (single_instance.h). Returns the exit code, or an error when the
+    // window system cannot be started.
+    Result<int> run(int& argc, char**& argv, const std::string& application_id = {});
 
     // Any thread: ends the event loop with `code`.
     void request_exit(int code);

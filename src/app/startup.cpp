@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <cstdio>
+
 #include "app/command_registry.h"
 #include "lib/stores.h"
 #include "lib/instance_dirs.h"
@@ -36,14 +38,35 @@ Result<Platform> complete_platform(Platform platform) {
     return platform;
 }
 
-Result<Core> start_core(Platform given) {
+std::string already_running_text(const std::filesystem::path& data_root) {
+    return "Vorn Launcher is already running with this data folder (" + path_text_lossy(data_root) + ").";
+}
+
+Result<Core> start_core(Platform given, std::filesystem::path* held_root) {
     auto completed = complete_platform(std::move(given));
     if (!completed) return error(completed.error());
     Platform platform = std::move(completed).value();
 
-    // 1. Data folders.
-    auto dirs = init_data_dirs(*platform.folders);
+    // 1. The data folder: its root, taken for this process before anything in it is read, tidied or
+    // written, then the folders below it.
+    auto dirs = locate_data_dirs(*platform.folders);
     if (!dirs) return error("Failed initializing Vorn data directories: " + dirs.error());
+    if (auto made = create_data_root(*dirs); !made) return error("Failed initializing Vorn data directories: " + made.error());
+    auto lock = std::make_shared<ProcessLock>(ProcessLock::try_take(dirs->root / kDataFolderLockFile));
+    switch (lock->outcome()) {
+        case ProcessLock::Outcome::taken:
+            break;
+        case ProcessLock::Outcome::held_elsewhere:
+            if (held_root) *held_root = dirs->root;
+            return error(already_running_text(dirs->root));
+        case ProcessLock::Outcome::unavailable:
+            // A file system without such locks: the launcher runs as it always could, unguarded.
+            std::fprintf(stderr, "Vorn: could not lock the data folder %s (%s); starting without the lock\n",
+                         path_text_lossy(dirs->root / kDataFolderLockFile).c_str(), lock->problem().c_str());
+            lock.reset();
+            break;
+    }
+    if (auto made = create_data_subfolders(*dirs); !made) return error("Failed initializing Vorn data directories: " + made.error());
     if (!platform.java_places) {
         platform.java_places = JavaSearchPlaces::from_environment(*platform.folders, dirs->root.parent_path());
     }
@@ -77,7 +100,7 @@ Result<Core> start_core(Platform given) {
     }
 
     // What jobs interrupted by the end of an earlier run left in the instances folder: it is brought in
-    // line with the store, when there is one that was read.
+    // line with the store when it was read whole; otherwise nothing there can be proven unrecorded.
     tidy_instances_folder(*dirs, instances.state == StoreState::loaded ? &*instances.value : nullptr);
 
     // 5. Settings: the defaults when missing; nothing written.
@@ -99,6 +122,7 @@ Result<Core> start_core(Platform given) {
                                             std::move(settings.value).value_or(default_settings()),
                                             std::move(*servers.value));
     core.dispatcher = std::make_shared<Dispatcher>(core.state, core.pool);
+    core.data_folder_lock = std::move(lock);
     register_all_commands(*core.dispatcher);
     return core;
 }

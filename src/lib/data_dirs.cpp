@@ -19,7 +19,7 @@ Status create_all(const std::filesystem::path& dir, mode_t mode) {
 
 }  // namespace
 
-Result<DataDirs> init_data_dirs(const KnownFolders& folders) {
+Result<DataDirs> locate_data_dirs(const KnownFolders& folders) {
     std::filesystem::path base;
     if (folders.local_app_data) {
         base = *folders.local_app_data;
@@ -35,16 +35,31 @@ Result<DataDirs> init_data_dirs(const KnownFolders& folders) {
     dirs.instances = dirs.root / "instances";
     dirs.runtimes = dirs.root / "runtimes";
     dirs.backups = dirs.root / "backups";
+    return dirs;
+}
 
-    for (const auto* dir : {&dirs.root, &dirs.game, &dirs.instances, &dirs.runtimes, &dirs.backups}) {
-        auto made = create_all(*dir, dir == &dirs.root ? 0700 : 0755);
-        if (!made) return error("Failed creating " + dir->string() + ": " + made.error());
-    }
+Status create_data_root(const DataDirs& dirs) {
+    if (auto made = create_all(dirs.root, 0700); !made) return error("Failed creating " + dirs.root.string() + ": " + made.error());
     // An older or hand-made root may be open to others; the stores in it hold secrets.
     struct stat info {};
     if (::stat(dirs.root.c_str(), &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) {
         ::chmod(dirs.root.c_str(), 0700);
     }
+    return ok_status();
+}
+
+Status create_data_subfolders(const DataDirs& dirs) {
+    for (const auto* dir : {&dirs.game, &dirs.instances, &dirs.runtimes, &dirs.backups}) {
+        if (auto made = create_all(*dir, 0755); !made) return error("Failed creating " + dir->string() + ": " + made.error());
+    }
+    return ok_status();
+}
+
+Result<DataDirs> init_data_dirs(const KnownFolders& folders) {
+    auto dirs = locate_data_dirs(folders);
+    if (!dirs) return dirs;
+    if (auto made = create_data_root(*dirs); !made) return error(made.error());
+    if (auto made = create_data_subfolders(*dirs); !made) return error(made.error());
     return dirs;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The launcher's five data folders, resolved and created once at start-up.
 #include <filesystem>
+#include <string_view>
 
 #include "base/result.h"
 #include "platform/known_folders.h"
@@ -15,10 +16,22 @@ struct DataDirs {
     std::filesystem::path backups;    // configuration backups
 };
 
-// The folders under the user's data folder (the profile's ".local/share" when that is unknown),
-// each created with its missing parents. The root is kept private to the user (0700): its stores
-// hold secrets. Errors: "Unable to determine local app data directory", "Failed creating {path}: {error}".
+// Where the folders are: under the user's data folder (the profile's ".local/share" when that is
+// unknown). Touches no file. Error: "Unable to determine local app data directory".
+Result<DataDirs> locate_data_dirs(const KnownFolders& folders);
+
+// Creates the root with its missing parents, kept private to the user (0700): its stores hold secrets.
+// Error: "Failed creating {path}: {error}".
+Status create_data_root(const DataDirs& dirs);
+
+// Creates the four folders below the root. Error: "Failed creating {path}: {error}".
+Status create_data_subfolders(const DataDirs& dirs);
+
+// The three steps above in one.
 Result<DataDirs> init_data_dirs(const KnownFolders& folders);
+
+// The file in the root whose lock a launcher process holds while it uses the data folder.
+inline constexpr std::string_view kDataFolderLockFile = "launcher.lock";
 
 // The data root as text for the front end; bytes that are not UTF-8 become U+FFFD.
 std::string path_text_lossy(const std::filesystem::path& path);

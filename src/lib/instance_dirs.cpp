@@ -135,9 +135,12 @@ void InstanceFolderRemoval::move_aside(const DataDirs& dirs, UuidSource& uuids) 
 }
 
 void tidy_instances_folder(const DataDirs& dirs, const std::vector<Instance>* records) {
-    for (auto prefix : {kCreateWorkPrefix, kDuplicateWorkPrefix, kImportWorkPrefix, kRemovalWorkPrefix})
-        remove_abandoned_work_folders(dirs.instances, prefix);
-    if (records == nullptr) return;
+    // Without a store read whole nothing here can be proven unrecorded: the store set aside may name any
+    // folder. Nothing goes then, and every mark does, so that no later start removes such a folder either.
+    if (records) {
+        for (auto prefix : {kCreateWorkPrefix, kDuplicateWorkPrefix, kImportWorkPrefix, kRemovalWorkPrefix})
+            remove_abandoned_work_folders(dirs.instances, prefix);
+    }
     std::error_code ec;
     std::vector<fs::path> marked;
     for (fs::directory_iterator it(dirs.instances, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -146,9 +149,9 @@ void tidy_instances_folder(const DataDirs& dirs, const std::vector<Instance>* re
     }
     for (const auto& path : marked) {
         UniqueFd folder(::open(path.c_str(), kFolderFlags));
-        // Held: a job of another launcher process is still at work on it.
+        // Held: a job is still at work on it.
         if (folder.fd < 0 || !has_mark(folder.fd) || ::flock(folder.fd, LOCK_EX | LOCK_NB) != 0) continue;
-        const bool named = std::any_of(records->begin(), records->end(), [&](const Instance& record) {
+        const bool named = !records || std::any_of(records->begin(), records->end(), [&](const Instance& record) {
             return instance_dir(dirs, record.folder_name) == path;
         });
         if (named) {

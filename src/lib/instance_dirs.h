@@ -4,8 +4,8 @@
 //
 // A folder one of our jobs makes carries a mark (kUnrecordedMark) from before it takes its name until its
 // record is saved; a folder being deleted gets the mark back before its record is saved away. Start-up
-// (tidy_instances_folder) removes a marked folder that no record names and drops the mark of one a
-// record names. A folder without the mark is the player's and is never touched. Work in progress lives
+// (tidy_instances_folder) removes a marked folder that no record of a store it read whole names, and
+// drops the mark of any other. A folder without the mark is the player's and is never touched. Work in progress lives
 // under names no instance folder can take ("~" never survives sanitising), held by its job while it runs.
 #include <filesystem>
 #include <functional>
@@ -82,8 +82,9 @@ class InstanceFolderRemoval {
     UniqueFd held_;
 };
 
-// At start-up: removes work folders no job holds, and brings marked folders in line with `records`, the
-// stored list (nullptr when the store could not be read: marked folders then stay as they are).
+// At start-up, with `records` the list read whole from the store: removes work folders no job holds and
+// marked folders no record names, and drops the mark of those a record names. With nullptr (the store
+// was missing or could not be read whole) it removes nothing and drops every mark.
 void tidy_instances_folder(const DataDirs& dirs, const std::vector<Instance>* records);
 
 }  // namespace vorn

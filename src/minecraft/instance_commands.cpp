@@ -134,12 +134,9 @@ Result<Instance> duplicate_instance(AppState& state, std::string instance_id) {
     copy.last_played.clear();
     copy.created_at = now_rfc3339(state.clock());
 
-    auto instances = state.instances.lock();
-    instances->push_back(clone_instance(copy));
-    // A failed save keeps the record in memory and the folder marked: the next start keeps the folder
-    // when a later save stored the record after all, and removes it otherwise.
-    if (auto saved = save_instances(state.dirs, *instances); !saved) return error(saved.error());
-    settle_new_instance_folder(state.dirs, copy.folder_name, true);
+    // A failed save takes the copy out of the list and its folder away: nobody plays in, or adds to, a
+    // copy that no store names.
+    if (auto saved = record_new_instance(state, copy); !saved) return error(saved.error());
     return copy;
 }
 

@@ -72,42 +72,49 @@ TEST_F(InstanceDirs, SimultaneousChoicesNeverShareAFolder) {
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
 }
 
-// Start-up brings the instances folder in line with the store: a marked folder a record names keeps its
-// files and loses the mark; one no record names goes; a folder without the mark is the player's and
-// stays whatever it holds; work no job holds goes, held work stays. An unread store touches no marked one.
-TEST_F(InstanceDirs, StartUpTidyKeepsWhatRecordsNameAndRemovesOnlyOurOwnUnrecordedFolders) {
+// Start-up brings the instances folder in line with a store it read whole: a marked folder a record names
+// keeps its files and loses the mark; one no record names goes; a folder without the mark is the player's
+// and stays whatever it holds; work no job holds goes, held work stays. Without such a store nothing goes
+// and every mark does, so that a later start cannot remove what the store set aside may name.
+TEST_F(InstanceDirs, StartUpTidyRemovesOnlyWhatAStoreReadWholeLeavesUnrecorded) {
     namespace fs = std::filesystem;
     const std::string mark(kUnrecordedMark);
     auto in = [&](const std::string& name) { return dirs.instances / name; };
-    testing::write_file(in("Recorded") / mark, "");
-    testing::write_file(in("Recorded") / "mods" / "a.jar", "a");
-    testing::write_file(in("Unrecorded") / mark, "");
-    testing::write_file(in("Unrecorded") / "mods" / "b.jar", "b");
-    testing::write_file(in("Players") / "mods" / "c.jar", "c");
-    testing::write_file(in(".remove~partial-Ab12Cd") / "saves" / "w" / "level.dat", "w");
-    testing::write_file(in(".create~partial-Ef34Gh") / mark, "");
-    testing::write_file(home.path() / "outside" / mark, "");
-    fs::create_directory_symlink(home.path() / "outside", in("Link"));  // a link is never entered
-    auto held = WorkFolder::create(dirs.instances, kRemovalWorkPrefix);
-    ASSERT_TRUE(held) << held.error();
-
     Instance recorded;
     recorded.folder_name = "Recorded";
-    // Unread store: only work no job holds goes.
-    tidy_instances_folder(dirs, nullptr);
-    EXPECT_FALSE(fs::exists(in(".remove~partial-Ab12Cd")));
-    EXPECT_FALSE(fs::exists(in(".create~partial-Ef34Gh")));
-    EXPECT_TRUE(fs::exists(in("Unrecorded") / "mods" / "b.jar"));
-
     const std::vector<Instance> records{recorded};
-    tidy_instances_folder(dirs, &records);
-    EXPECT_EQ(testing::read_file(in("Recorded") / "mods" / "a.jar"), "a");
-    EXPECT_FALSE(fs::exists(in("Recorded") / mark));
-    EXPECT_FALSE(fs::exists(in("Unrecorded")));
-    EXPECT_EQ(testing::read_file(in("Players") / "mods" / "c.jar"), "c");
-    EXPECT_TRUE(fs::is_directory(held->path()));
-    EXPECT_TRUE(fs::is_symlink(in("Link")));
-    EXPECT_TRUE(fs::exists(home.path() / "outside" / mark));
+
+    for (const std::vector<Instance>* store : {&records, static_cast<const std::vector<Instance>*>(nullptr)}) {
+        SCOPED_TRACE(store ? "store read whole" : "no store read");
+        fs::remove_all(dirs.instances);
+        testing::write_file(in("Recorded") / mark, "");
+        testing::write_file(in("Recorded") / "mods" / "a.jar", "a");
+        testing::write_file(in("Unrecorded") / mark, "");
+        testing::write_file(in("Unrecorded") / "mods" / "b.jar", "b");
+        testing::write_file(in("Players") / "mods" / "c.jar", "c");
+        testing::write_file(in(".remove~partial-Ab12Cd") / "saves" / "w" / "level.dat", "w");
+        testing::write_file(in(".create~partial-Ef34Gh") / mark, "");
+        testing::write_file(home.path() / "outside" / mark, "");
+        fs::remove_all(in("Link"));
+        fs::create_directory_symlink(home.path() / "outside", in("Link"));  // a link is never entered
+        auto held = WorkFolder::create(dirs.instances, kRemovalWorkPrefix);
+        ASSERT_TRUE(held) << held.error();
+
+        tidy_instances_folder(dirs, store);
+        EXPECT_EQ(testing::read_file(in("Recorded") / "mods" / "a.jar"), "a");
+        EXPECT_FALSE(fs::exists(in("Recorded") / mark));
+        EXPECT_EQ(fs::exists(in("Unrecorded")), store == nullptr);
+        EXPECT_EQ(fs::exists(in(".remove~partial-Ab12Cd")), store == nullptr);
+        EXPECT_EQ(fs::exists(in(".create~partial-Ef34Gh")), store == nullptr);
+        if (!store) {
+            EXPECT_EQ(testing::read_file(in("Unrecorded") / "mods" / "b.jar"), "b");
+            EXPECT_FALSE(fs::exists(in("Unrecorded") / mark));
+        }
+        EXPECT_EQ(testing::read_file(in("Players") / "mods" / "c.jar"), "c");
+        EXPECT_TRUE(fs::is_directory(held->path()));
+        EXPECT_TRUE(fs::is_symlink(in("Link")));
+        EXPECT_TRUE(fs::exists(home.path() / "outside" / mark));
+    }
 }
 
 // A new folder keeps its mark until its record is saved; a failed save takes it away again, but never a

@@ -33,10 +33,12 @@ unsigned mode_of(const std::filesystem::path& path) {
 TEST(Stores, FirstStartWritesTheDefaultInstanceAndServersOnly) {
     CoreFixture fx;
     EXPECT_EQ(files_in(fx.root()),
-              (std::vector<std::string>{"backups", "game", "instances", "instances.json", "runtimes", "servers.json"}));
+              (std::vector<std::string>{"backups", "game", "instances", "instances.json", "launcher.lock", "runtimes",
+                                        "servers.json"}));
     EXPECT_EQ(mode_of(fx.root()), 0700u);
     EXPECT_EQ(mode_of(fx.root() / "instances.json"), 0600u);
     EXPECT_EQ(mode_of(fx.root() / "servers.json"), 0600u);
+    EXPECT_EQ(mode_of(fx.root() / "launcher.lock"), 0600u);
 
     std::string instances = read_file(fx.root() / "instances.json");
     EXPECT_EQ(instances.substr(0, 24), "[\n  {\n    \"id\": \"vorn-de");

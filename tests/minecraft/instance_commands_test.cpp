@@ -12,6 +12,8 @@
 
 #include "lib/app_state.h"
 #include "lib/instance_jobs.h"
+#include "lib/stores.h"
+#include "minecraft/instance_creation.h"
 #include "minecraft/instance_harness.h"
 #include "model/json_io.h"
 #include "modpacks/fake_modrinth.h"
@@ -116,37 +118,40 @@ TEST(InstanceCommandsInProcess, DeletionIsRefusedWhileALaunchPrepares) {
     EXPECT_FALSE(fs::exists(x.folder));
 }
 
-TEST(InstanceCommandsInProcess, AFailedSaveAnswersItsTextAndTheChangeStaysInMemory) {
+// A failed save answers its text. An update or a duplicate that could not be saved leaves nothing behind (a
+// copy no store names is neither listed nor kept on disk); a removal keeps its change in memory, and the
+// next save that works writes what memory holds.
+TEST(InstanceCommandsInProcess, AFailedSaveAnswersItsText) {
     Fixture x;
+    write_file(x.folder / "mods" / "a.jar", "a");
+    const auto folders_before = testing::regular_files_below(x.f.root() / "instances");
     x.break_saves();
     const std::string name = x.in_memory().front().name;
     auto edited = x.in_memory().front();
     edited.name = "";
     auto update = x.f.call("update_instance", json{{"updated", json::parse(to_compact_json(edited))}}.dump());
     EXPECT_EQ(update.body, "Is a directory");
-    EXPECT_EQ(x.in_memory().front().name, name);  // an update that failed changes nothing
+    EXPECT_EQ(x.in_memory().front().name, name);
 
     auto duplicate = x.f.call("duplicate_instance", R"({"instanceId":"vorn-default"})");
+    EXPECT_FALSE(duplicate.ok);
     EXPECT_EQ(duplicate.body, "Is a directory");
-    ASSERT_EQ(x.in_memory().size(), 2u);
-    EXPECT_EQ(x.in_memory().back().name, name + " Copy");
+    ASSERT_EQ(x.in_memory().size(), 1u);
+    EXPECT_EQ(x.in_memory().front().name, name);
+    EXPECT_EQ(testing::regular_files_below(x.f.root() / "instances"), folders_before);
 
     auto removed = x.f.call("delete_instance", R"({"instanceId":"vorn-default","deleteFiles":false})");
     EXPECT_EQ(removed.body, "Is a directory");
-    ASSERT_EQ(x.in_memory().size(), 1u);
-    EXPECT_EQ(x.in_memory().front().name, name + " Copy");
+    EXPECT_TRUE(x.in_memory().empty());
 
     // An unknown id saves nothing; the next save that works writes everything memory holds.
     fs::remove(x.f.root() / "instances.json");
     ASSERT_TRUE(x.f.call("delete_instance", R"({"instanceId":"none","deleteFiles":true})").ok);
     EXPECT_FALSE(fs::exists(x.f.root() / "instances.json"));
-    auto copy = x.in_memory().front();
-    copy.summary = "saved";
-    ASSERT_TRUE(x.f.call("update_instance", json{{"updated", json::parse(to_compact_json(copy))}}.dump()).ok);
+    ASSERT_TRUE(create_instance(x.f.state(), CreateInstanceInput{"Next", "1.21.11", "fabric", "", {}, {}, {}, {}}));
     auto stored = json::parse(read_file(x.f.root() / "instances.json"));
     ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0]["name"], name + " Copy");
-    EXPECT_EQ(stored[0]["summary"], "saved");
+    EXPECT_EQ(stored[0]["name"], "Next");
 }
 
 TEST(InstanceCommandsInProcess, OpenFolderJoinsTheSubFolderSafely) {
@@ -373,7 +378,10 @@ TEST(InstanceCommandsInProcess, LeftoversOfInterruptedWorkGoAtTheNextStartOrJob)
         write_file(root / "instances.json.tmp-Xy34Zw", "[");
         write_file(root / "servers.json.tmp-Qq56Rr", "[");
     };
-    Fixture x{testing::CoreFixture([&](const testing::TempHome& home) { leave_behind(home.data_root()); })};
+    Fixture x{testing::CoreFixture([&](const testing::TempHome& home) {
+        write_file(home.data_root() / "instances.json", to_pretty_json(std::vector<Instance>{default_instance(system_clock())}));
+        leave_behind(home.data_root());
+    })};
     const fs::path root = x.f.root();
     EXPECT_FALSE(fs::exists(root / "instances" / ".duplicate~partial-Ab12Cd"));
     EXPECT_FALSE(fs::exists(root / "instances.json.tmp-Xy34Zw"));

@@ -61,8 +61,10 @@ struct Launcher {
         EXPECT_TRUE(made) << made.error();
         return made ? *made : Instance{};
     }
-    // The next start of the launcher on the same data folder.
+    // The next start of the launcher on the same data folder, once the process that ran `f` has ended and
+    // its hold on the data folder with it.
     void start_again() {
+        f.core.data_folder_lock.reset();
         Platform platform;
         platform.clock = f.clock;
         platform.uuids = f.uuids;
@@ -229,6 +231,32 @@ TEST(InstanceInterruption, AnInterruptedDeletionLeavesTheRecordWholeOrNothing) {
         x.start_again();
         EXPECT_EQ(x.folders(), std::set<std::string>{"Vorn"});
         EXPECT_EQ(x.create("Papa").folder_name, "Papa");
+    }
+}
+
+// A recorded folder that still carries its mark (a stop between saving the record and dropping the mark)
+// outlives a store that became unreadable: the start that cannot read the store whole removes nothing and
+// drops the mark, so the start after it, which reads the default store, has nothing to remove either.
+TEST(InstanceInterruption, AStoreThatCannotBeReadCostsNoFolder) {
+    const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> damages = {
+        {"not JSON", [](const fs::path& store) { write_file(store, "{nope"); }},
+        {"cut in half", [](const fs::path& store) { write_file(store, read_file(store).substr(0, fs::file_size(store) / 2)); }},
+        {"missing", [](const fs::path& store) { fs::remove(store); }},
+        {"a folder in its place", [](const fs::path& store) { fs::remove(store), fs::create_directory(store); }},
+        {"wrong types", [](const fs::path& store) { write_file(store, R"([{"id": 5, "name": ["Papa"]}])"); }},
+        {"mode 000", [](const fs::path& store) { fs::permissions(store, fs::perms::none); }},
+    };
+    for (const auto& [damage, apply] : damages) {
+        SCOPED_TRACE(damage);
+        Launcher x;
+        x.create("Papa");
+        write_file(x.instances() / "Papa" / "mods" / "a.jar", "a");
+        write_file(x.instances() / "Papa" / kUnrecordedMark, "");
+        apply(x.f.root() / "instances.json");
+        for (int start = 1; start <= 2; ++start) {
+            x.start_again();
+            EXPECT_EQ(testing::regular_files_below(x.instances() / "Papa"), std::set<std::string>{"mods/a.jar"}) << start;
+        }
     }
 }
 

@@ -445,6 +445,7 @@ TEST_F(MrpackImport, WorkLeftByAnInterruptedImportGoesWithTheNext) {
 
 TEST(ImportLeftovers, StartUpRemovesThem) {
     CoreFixture core([](const TempHome& home) {
+        write_file(home.data_root() / "instances.json", "[]");
         write_file(home.data_root() / "instances" / ".import~partial-Ab12Cd" / "config" / "a.txt", "left");
         write_file(home.data_root() / "instances" / "Mine" / "keep.txt", "kept");
     });

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -26,8 +27,9 @@ std::string slurp(const std::string& path) {
 
 pid_t spawn_child(const std::vector<std::string>& argv, const ChildEnv& env, const posix_spawn_file_actions_t& actions) {
     std::vector<std::string> entries;
+    const bool own_path = std::any_of(env.begin(), env.end(), [](const auto& entry) { return entry.first == "PATH"; });
     const char* path = std::getenv("PATH");
-    entries.push_back(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));
+    if (!own_path) entries.push_back(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));
     for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
     std::vector<char*> envp;
     for (auto& e : entries) envp.push_back(e.data());

@@ -17,8 +17,8 @@ namespace vorn::test {
 
 using ChildEnv = std::vector<std::pair<std::string, std::string>>;
 
-// Starts `argv[0]` with the whole environment `env` (PATH is added); `actions` sets up its standard
-// streams. Throws when it cannot start.
+// Starts `argv[0]` with the whole environment `env` (this process's PATH is added unless `env` has one);
+// `actions` sets up its standard streams. Throws when it cannot start.
 pid_t spawn_child(const std::vector<std::string>& argv, const ChildEnv& env, const posix_spawn_file_actions_t& actions);
 // Waits for the child to end: its exit code, -1 when a signal ended it.
 int wait_child(pid_t pid);
@@ -37,7 +37,7 @@ struct HarnessRun {
     std::vector<nlohmann::ordered_json> events(const std::string& name) const;
 };
 
-// `env` is the whole environment of the child (PATH is added). Proxies are not inherited.
+// `env` is the whole environment of the child (PATH is added unless it has one). Proxies are not inherited.
 HarnessRun run_harness(const std::string& harness, const std::vector<std::string>& input,
                        const std::vector<std::pair<std::string, std::string>>& env);
 

@@ -18,7 +18,7 @@ namespace vorn::test {
 
 class LiveHarness {
 public:
-    // `env` is the whole environment of the child (PATH is added); it runs in `working_dir` when given.
+    // `env` is the whole environment of the child (PATH is added unless it has one); it runs in `working_dir` when given.
     LiveHarness(const std::string& harness, const std::vector<std::pair<std::string, std::string>>& env,
                 const std::filesystem::path& working_dir = {});
     ~LiveHarness();  // closes the input and waits for the harness to end
