@@ -40,15 +40,15 @@ Result<DataDirs> locate_data_dirs(const KnownFolders& folders) {
 
 Status create_data_root(const DataDirs& dirs) {
     if (auto made = create_all(dirs.root, 0700); !made) return error("Failed creating " + dirs.root.string() + ": " + made.error());
+    return ok_status();
+}
+
+Status create_data_subfolders(const DataDirs& dirs) {
     // An older or hand-made root may be open to others; the stores in it hold secrets.
     struct stat info {};
     if (::stat(dirs.root.c_str(), &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) {
         ::chmod(dirs.root.c_str(), 0700);
     }
-    return ok_status();
-}
-
-Status create_data_subfolders(const DataDirs& dirs) {
     for (const auto* dir : {&dirs.game, &dirs.instances, &dirs.runtimes, &dirs.backups}) {
         if (auto made = create_all(*dir, 0755); !made) return error("Failed creating " + dir->string() + ": " + made.error());
     }

@@ -20,11 +20,12 @@ struct DataDirs {
 // unknown). Touches no file. Error: "Unable to determine local app data directory".
 Result<DataDirs> locate_data_dirs(const KnownFolders& folders);
 
-// Creates the root with its missing parents, kept private to the user (0700): its stores hold secrets.
-// Error: "Failed creating {path}: {error}".
+// Creates the root with its missing parents, private to the user (0700): its stores hold secrets. An
+// existing root is left as it is. Error: "Failed creating {path}: {error}".
 Status create_data_root(const DataDirs& dirs);
 
-// Creates the four folders below the root. Error: "Failed creating {path}: {error}".
+// Makes an existing root that is open to others private again, and creates the four folders below it.
+// Error: "Failed creating {path}: {error}".
 Status create_data_subfolders(const DataDirs& dirs);
 
 // The three steps above in one.

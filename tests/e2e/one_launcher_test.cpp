@@ -71,6 +71,20 @@ TEST(OneLauncherPerDataFolder, ASecondStartBesideARunningOneChangesNothingAndSay
     EXPECT_FALSE(fs::exists(root / "instances" / "Papa"));
 }
 
+// Where the data folder cannot be locked (here a link stands at the lock file's name, which is never
+// followed), the launcher starts as it always could, and says so on standard error.
+TEST(OneLauncherPerDataFolder, AFolderThatCannotBeLockedStillStarts) {
+    TempHome home;
+    write_file(home.path() / "elsewhere", "");
+    fs::create_directories(home.data_root());
+    fs::create_symlink(home.path() / "elsewhere", home.data_root() / "launcher.lock");
+    auto run = test::run_harness(kHarness, {kBootstrap}, home.env());
+    ASSERT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(run.answer(1)["ok"], true);
+    EXPECT_NE(run.errors.find("could not lock the data folder"), std::string::npos) << run.errors;
+    EXPECT_TRUE(fs::is_symlink(home.data_root() / "launcher.lock"));
+}
+
 // The folder opener (a stand-in that stays running) outlives the launcher killed with SIGKILL; the next
 // start still takes the data folder, since nothing the launcher started holds it.
 TEST(OneLauncherPerDataFolder, AKilledLauncherNeverKeepsTheNextStartOut) {
