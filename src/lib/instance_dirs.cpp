@@ -114,8 +114,8 @@ void settle_new_instance_folder(const DataDirs& dirs, std::string_view folder_na
 std::optional<InstanceFolderRemoval> InstanceFolderRemoval::begin(const fs::path& folder) {
     UniqueFd held(::open(folder.c_str(), kFolderFlags));
     if (held.fd < 0) return std::nullopt;
-    // Held so that a start-up of another launcher process leaves it to this job; one that holds it already
-    // (a job of ours finishing) does not stop the removal.
+    // Held, as every folder a job is at work on, so that no tidying takes it from this job; one that holds
+    // it already (a job of ours finishing) does not stop the removal.
     (void)::flock(held.fd, LOCK_EX | LOCK_NB);
     if (!put_mark(held.fd)) return std::nullopt;
     return InstanceFolderRemoval(folder, std::move(held));

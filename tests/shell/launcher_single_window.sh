@@ -13,12 +13,7 @@ launcher=$1
 shot=$2
 mode=${3:-no-bus}
 
-closed=http://127.0.0.1:9
-for service in MS_LOGIN XBL_AUTH XSTS MC_SERVICES VERSION_MANIFEST ASSETS FABRIC_META QUILT_META FABRIC_MAVEN \
-    ADOPTIUM MODRINTH CURSEFORGE_API CURSEFORGE_FILES CURSEFORGE_CDN UPDATE_FEED; do
-    export "VORN_${service}_URL=$closed"
-done
-export NO_PROXY=127.0.0.1,localhost,::1
+source "$(dirname "$0")/no_outside_services.sh"
 export XDG_DATA_HOME=$HOME/data-$mode
 mkdir -p "$XDG_DATA_HOME"
 if [[ $mode == no-bus ]]; then

@@ -9,13 +9,7 @@ set -uo pipefail
 launcher=$1
 shot=$2
 
-# Every outside service points at a closed loopback port: nothing leaves the machine.
-closed=http://127.0.0.1:9
-for service in MS_LOGIN XBL_AUTH XSTS MC_SERVICES VERSION_MANIFEST ASSETS FABRIC_META QUILT_META FABRIC_MAVEN \
-    ADOPTIUM MODRINTH CURSEFORGE_API CURSEFORGE_FILES CURSEFORGE_CDN UPDATE_FEED; do
-    export "VORN_${service}_URL=$closed"
-done
-export NO_PROXY=127.0.0.1,localhost,::1
+source "$(dirname "$0")/no_outside_services.sh"
 
 "$launcher" 2>"$HOME/launcher.err" &
 pid=$!
