@@ -236,6 +236,71 @@ export function popupTests({ browser, serverUrl, screens }) {
       },
     },
     {
+      name: 'a card\'s menu button cut by the list\'s edge opens its menu at once by a click on its visible part or by Enter, whatever menu is open',
+      run: async () => {
+        const responses = healthy({ instances: manyInstances });
+        // The target card's button is cut in half by the list's top or bottom edge; before the click nothing
+        // else is open, another card's menu (a whole card some rows away), or the account menu. The button is
+        // also reached by the keyboard without scrolling (as assistive tools move the focus) and Enter pressed.
+        const edges = [
+          { edge: 'bottom', target: 9, other: 6 },
+          { edge: 'top', target: 4, other: 7 },
+        ];
+        const before = [
+          { open: 'no menu' },
+          { open: "another card's menu", menu: (page, other) => page.getByRole('button', { name: `Actions for ${other.name}`, exact: true }) },
+          { open: "another card's menu", by: 'Enter', menu: (page, other) => page.getByRole('button', { name: `Actions for ${other.name}`, exact: true }) },
+          { open: 'the account menu', menu: (page) => page.getByTestId('account-pill') },
+        ];
+        for (const { edge, target: t, other: o } of edges)
+          for (const b of before)
+            await withMockPage(browser, serverUrl, responses, { viewport: SMALL }, async (page) => {
+              const what = `${edge} edge, ${b.open} open, by ${b.by ?? 'click'}`;
+              await eventually(async () => expect(await page.locator('.instance-card').count()).toBe(manyInstances.length));
+              const box = page.locator('.instance-list');
+              const target = manyInstances[t];
+              const other = manyInstances[o];
+              const button = page.getByRole('button', { name: `Actions for ${target.name}`, exact: true });
+              const height = (await button.boundingBox()).height;
+              const viewHeight = await box.evaluate((el) => el.clientHeight);
+              await bringTo(button, box, edge === 'bottom' ? viewHeight - height / 2 : -height / 2);
+              const opener = b.menu?.(page, other);
+              if (opener) {
+                await opener.click();
+                await eventually(async () => expect(await opener.getAttribute('aria-expanded'), what).toBe('true'));
+              }
+              if (b.by === 'Enter') {
+                await button.evaluate((e) => e.focus({ preventScroll: true }));
+                await page.keyboard.press('Enter');
+              } else {
+                // The visible half of the cut button.
+                const r = await button.boundingBox();
+                await page.mouse.click(r.x + r.width / 2, edge === 'bottom' ? r.y + 4 : r.y + r.height - 4);
+              }
+              await eventually(async () => expect(await button.getAttribute('aria-expanded'), what).toBe('true'));
+              // Its button brought into view, the menu by it as the rule places it.
+              const menu = page.getByRole('menu', { name: `${target.name} actions` });
+              await eventually(async () => {
+                const w = await where(button, box, menu);
+                expect(w.top >= -1 && w.bottom <= w.height + 1, `${what}: the button in view ${JSON.stringify(w)}`).toBe(true);
+                const gap = w.popup.top >= w.bottom ? w.popup.top - w.bottom : w.top - w.popup.bottom;
+                expect(gap >= 0 && gap <= 24, `${what}: the menu by its card ${JSON.stringify(w)}`).toBe(true);
+                expect(await menu.evaluate((e) => getComputedStyle(e).visibility), what).toBe('visible');
+              });
+              expect(await unreachable(menu), what).toEqual([]);
+              // One instance menu; the account menu may stay open beside it.
+              expect(await page.locator('.instance-menu').count(), what).toBe(1);
+              if (opener) expect(await opener.getAttribute('aria-expanded'), what).toBe(b.open === 'the account menu' ? 'true' : 'false');
+              // By mouse the focus stays on the button and ArrowDown enters the menu; Enter opened it on its first item.
+              if (!b.by) {
+                expect(await focused(page), what).toBe(`Actions for ${target.name}`);
+                await page.keyboard.press('ArrowDown');
+              }
+              await eventually(async () => expect(await focused(page), `${what}: the first item`).toBe('Play'));
+            });
+      },
+    },
+    {
       name: 'lists and menus are opaque and mark the item under the keyboard at 3:1 or more, in both appearances',
       run: async () => {
         for (const appearance of ['dark', 'light']) {

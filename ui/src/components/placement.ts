@@ -89,9 +89,9 @@ const sameStyle = (a: CSSProperties, b: CSSProperties) =>
 /**
  * The style that places an open pop-up (a fixed box, rendered where nothing clips it) by `placePopup`, kept up
  * to date while anything scrolls, the window changes or the pop-up's content does. It stays hidden until it is
- * placed. A pop-up opened from a button partly scrolled away brings the button into view first; once the button
- * is scrolled out of sight the pop-up is closed through `onAway`, so it never hangs over what lies around the
- * scrolling box.
+ * placed. A pop-up opened from (or moved over to) a button partly scrolled away brings the button into view
+ * first; once the button is scrolled out of sight the pop-up is closed through `onAway`, so it never hangs over
+ * what lies around the scrolling box.
  */
 export function usePopupPlacement(open: boolean, popup: RefObject<HTMLElement | null>, options: PopupOptions): CSSProperties {
   const [style, setStyle] = useState<CSSProperties>(UNPLACED);
@@ -123,20 +123,28 @@ export function usePopupPlacement(open: boolean, popup: RefObject<HTMLElement | 
     setStyle((now) => (sameStyle(now, next) ? now : next));
   }).current;
 
-  // Opened from a button partly scrolled away: the button comes into view first.
+  // The button the pop-up was last shown for.
+  const shownFor = useRef<Element | null>(null);
+
   useLayoutEffect(() => {
-    if (!open) {
-      setStyle(UNPLACED);
-      return;
-    }
-    const o = latest.current;
-    const button = o.button ? o.button() : o.anchor();
-    if (button && !whollyInView(button)) button.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    if (open) return;
+    shownFor.current = null;
+    setStyle(UNPLACED);
   }, [open]);
 
   // After every render while open (the content may have changed); a new style is set only when it differs.
+  // A pop-up shown for a new button, whether just opened or moved over from another button while it stays
+  // open (one menu serving many cards), first brings that button into view if it is partly scrolled away;
+  // else the placement would find it out of view and close the pop-up at once.
   useLayoutEffect(() => {
-    if (open) place();
+    if (!open) return;
+    const o = latest.current;
+    const button = o.button ? o.button() : o.anchor();
+    if (button !== shownFor.current) {
+      shownFor.current = button;
+      if (button && !whollyInView(button)) button.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    }
+    place();
   });
 
   useEffect(() => {
