@@ -1,7 +1,7 @@
 // The tour of the real window for review screenshots (run by vorn-screenshot-tour, see screenshots.sh):
 // at each window size and in each appearance, every screen, the Settings sections, the four dialogs, an open
 // drop-down list and the instance menu; then, with enough instances for the sidebar to scroll, the last card's
-// open menu at the launcher's own size and the smallest.
+// open menu and the menu of a card cut by the sidebar's edge at the launcher's own size and the smallest.
 // Each step clicks as a player would, waits for the end state, and answers {shot}, {resize} or {done}.
 (() => {
   // A common large window, the launcher's own size and the smallest.
@@ -210,6 +210,41 @@
         await until('the menu placed', () => {
           const menu = document.querySelector('.instance-menu');
           return menu && getComputedStyle(menu).visibility === 'visible';
+        });
+      });
+      act(async () => {
+        key(document.body, 'Escape');
+        await until('the instance menu to close', () => !document.querySelector('.instance-menu'));
+      });
+      // A card's menu button cut in half by the sidebar's bottom edge, clicked while another card's menu is
+      // open: the card comes into view and its menu opens by it.
+      shot(`${width}x${height}-${look}-instance-menu-cut-card`, async () => {
+        const list = document.querySelector('.instance-list');
+        list.scrollTop = 0;
+        await until('the sidebar at its start', () => list.scrollTop === 0);
+        const edge = () => list.getBoundingClientRect().top + list.clientTop + list.clientHeight;
+        const buttons = [...document.querySelectorAll('.card-menu-button')];
+        const at = buttons.findIndex((b) => b.getBoundingClientRect().bottom > edge());
+        const target = buttons[at];
+        const cut = () => {
+          const r = target.getBoundingClientRect();
+          return r.top < edge() - 4 && r.bottom > edge() + 4;
+        };
+        const r = target.getBoundingClientRect();
+        list.scrollTop += Math.round(r.top + r.height / 2 - edge());
+        await until('the card cut by the edge', cut);
+        const other = buttons[at - 3];
+        other.click();
+        await until('the other card\'s menu', () => other.getAttribute('aria-expanded') === 'true');
+        target.click();
+        await until('the cut card\'s menu placed', () => {
+          const menu = document.querySelector('.instance-menu');
+          return (
+            target.getAttribute('aria-expanded') === 'true' &&
+            target.getBoundingClientRect().bottom <= edge() + 1 &&
+            menu &&
+            getComputedStyle(menu).visibility === 'visible'
+          );
         });
       });
       act(async () => {
