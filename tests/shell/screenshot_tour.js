@@ -219,6 +219,8 @@
       // A card's menu button cut in half by the sidebar's bottom edge, clicked while another card's menu is
       // open: the card comes into view and its menu opens by it.
       shot(`${width}x${height}-${look}-instance-menu-cut-card`, async () => {
+        // Clicked with the mouse: no keyboard ring left from the earlier steps.
+        document.activeElement?.blur();
         const list = document.querySelector('.instance-list');
         list.scrollTop = 0;
         await until('the sidebar at its start', () => list.scrollTop === 0);
