@@ -49,9 +49,10 @@ Result<Core> start_core(Platform given, std::filesystem::path* held_root) {
 
     // 1. The data folder: its root, taken for this process before anything in it is read, tidied or
     // written, then the folders below it.
+    auto dirs_failed = [](const std::string& why) { return error("Failed initializing Vorn data directories: " + why); };
     auto dirs = locate_data_dirs(*platform.folders);
-    if (!dirs) return error("Failed initializing Vorn data directories: " + dirs.error());
-    if (auto made = create_data_root(*dirs); !made) return error("Failed initializing Vorn data directories: " + made.error());
+    if (!dirs) return dirs_failed(dirs.error());
+    if (auto made = create_data_root(*dirs); !made) return dirs_failed(made.error());
     auto lock = std::make_shared<ProcessLock>(ProcessLock::try_take(dirs->root / kDataFolderLockFile));
     switch (lock->outcome()) {
         case ProcessLock::Outcome::taken:
@@ -66,7 +67,7 @@ Result<Core> start_core(Platform given, std::filesystem::path* held_root) {
             lock.reset();
             break;
     }
-    if (auto made = create_data_subfolders(*dirs); !made) return error("Failed initializing Vorn data directories: " + made.error());
+    if (auto made = create_data_subfolders(*dirs); !made) return dirs_failed(made.error());
     if (!platform.java_places) {
         platform.java_places = JavaSearchPlaces::from_environment(*platform.folders, dirs->root.parent_path());
     }

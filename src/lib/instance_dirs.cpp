@@ -141,16 +141,16 @@ void tidy_instances_folder(const DataDirs& dirs, const std::vector<Instance>* re
         for (auto prefix : {kCreateWorkPrefix, kDuplicateWorkPrefix, kImportWorkPrefix, kRemovalWorkPrefix})
             remove_abandoned_work_folders(dirs.instances, prefix);
     }
+    // Found first and acted on after, so the listing never changes under its own reading.
     std::error_code ec;
-    std::vector<fs::path> marked;
+    std::vector<std::pair<fs::path, UniqueFd>> marked;
     for (fs::directory_iterator it(dirs.instances, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         UniqueFd folder(::open(it->path().c_str(), kFolderFlags));
-        if (folder.fd >= 0 && has_mark(folder.fd)) marked.push_back(it->path());
-    }
-    for (const auto& path : marked) {
-        UniqueFd folder(::open(path.c_str(), kFolderFlags));
         // Held: a job is still at work on it.
         if (folder.fd < 0 || !has_mark(folder.fd) || ::flock(folder.fd, LOCK_EX | LOCK_NB) != 0) continue;
+        marked.emplace_back(it->path(), std::move(folder));
+    }
+    for (const auto& [path, folder] : marked) {
         const bool named = !records || std::any_of(records->begin(), records->end(), [&](const Instance& record) {
             return instance_dir(dirs, record.folder_name) == path;
         });
